@@ -58,13 +58,13 @@
  * output. "Side" and "lift" are the axes of a frame turned by the controller's
  * roll at the start of the stroke. */
 enum ActionCode : short {
-    ActionNone = 0,          /* nothing recognised; also the call that ends a stroke */
-    ActionSideNegative = 1,  /* stroke moving towards negative side */
-    ActionSidePositive = 2,  /* stroke moving towards positive side */
-    ActionLiftNegative = 3,  /* stroke moving towards negative lift */
-    ActionLiftPositive = 4,  /* stroke moving towards positive lift */
-    ActionThrust = 5,        /* a thrust along negative y is in progress */
-    ActionRepeat = 6         /* a lift stroke has been pumped three times */
+    ActionNone = 0,         /* nothing recognised; also the call that ends a stroke */
+    ActionSideNegative = 1, /* stroke moving towards negative side */
+    ActionSidePositive = 2, /* stroke moving towards positive side */
+    ActionLiftNegative = 3, /* stroke moving towards negative lift */
+    ActionLiftPositive = 4, /* stroke moving towards positive lift */
+    ActionThrust = 5,       /* a thrust along negative y is in progress */
+    ActionRepeat = 6        /* a lift stroke has been pumped three times */
 };
 
 /* One controller's tracker.
@@ -79,9 +79,9 @@ enum ActionCode : short {
  * reaches historyLength, the next call keeps the last compactionKeep entries,
  * moved to indices 0 to 49, and continues at index 50. */
 class PEXLAN_SPORTS_API PexlanSports {
-public:
-    static const int historyLength = 4096;  /* entries in each history, samples */
-    static const int compactionKeep = 50;   /* entries kept by a compaction, samples */
+  public:
+    static const int historyLength = 4096; /* entries in each history, samples */
+    static const int compactionKeep = 50;  /* entries kept by a compaction, samples */
 
     /* A fresh tracker: histories zeroed, every count and flag 0, motionThreshold
      * 0.2 and stepScale 10. Never fails, never allocates. */
@@ -129,8 +129,8 @@ public:
     void pexlanSpors(float x, float y, float z, float& deviation, short& action, float& pitch,
                      float& roll);
 
-    float prevX, prevY, prevZ;     /* raw input of the previous call, g */
-    float prev2X, prev2Y, prev2Z;  /* raw input of the call before that, g */
+    float prevX, prevY, prevZ;             /* raw input of the previous call, g */
+    float prev2X, prev2Y, prev2Z;          /* raw input of the call before that, g */
     float smoothHistory[historyLength][3]; /* smoothed x, y, z of each sample, g */
     float deviationHistory[historyLength]; /* deviation of each sample, g */
     float lastRoll;                        /* roll reported by the previous call, rad */

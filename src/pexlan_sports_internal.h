@@ -13,8 +13,12 @@
 namespace pexlan_sports::detail {
 
 // Widening and rounding, named so the rounding points stand out in formulas.
-inline double wide(float v) { return static_cast<double>(v); }
-inline float narrow(double v) { return static_cast<float>(v); }
+inline double wide(float v) {
+    return static_cast<double>(v);
+}
+inline float narrow(double v) {
+    return static_cast<float>(v);
+}
 
 struct Vector3 {
     float x, y, z;  // g
@@ -30,8 +34,8 @@ int compactHistories(PexlanSports& tracker);
 // three samples of a tracker's life.
 Vector3 smoothSample(const PexlanSports& tracker, int index, float x, float y, float z);
 
-float deviationFromOneG(Vector3 smoothed);  // g
-float pitchOf(float smoothedY);             // rad
+float deviationFromOneG(Vector3 smoothed);           // g
+float pitchOf(float smoothedY);                      // rad
 float rollOf(Vector3 smoothed, float previousRoll);  // rad
 
 void recordSample(PexlanSports& tracker, int index, Vector3 smoothed, float deviation, float roll);
@@ -47,8 +51,8 @@ short detectThrust(PexlanSports& tracker, int index, float smoothedY, float devi
 
 // Runs the activity test and the stroke state machine. May overwrite action;
 // sets lift to this call's lift component when a stroke is running.
-void trackStroke(PexlanSports& tracker, int index, Vector3 smoothed, float deviation,
-                 short& action, float& lift);
+void trackStroke(PexlanSports& tracker, int index, Vector3 smoothed, float deviation, short& action,
+                 float& lift);
 
 // Returns ActionRepeat once a lift stroke has been pumped three times,
 // otherwise action unchanged.

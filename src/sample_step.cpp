@@ -12,9 +12,9 @@ constexpr int firstKeptIndex = PexlanSports::historyLength - PexlanSports::compa
 constexpr int droppedQuietIndex = -1;  // further back than any recency window
 constexpr int unsmoothedSamples = 3;   // samples 0 to 2 have no full window yet
 
-constexpr float halfPi = 1.570795f;       // rad, as reported at the clamps
+constexpr float halfPi = 1.570795f;          // rad, as reported at the clamps
 constexpr float rollClampLimit = 1.570481f;  // rad, arc tangent beyond this clamps
-constexpr float pi = 3.14159f;            // rad, added or removed for the lower quadrants
+constexpr float pi = 3.14159f;               // rad, added or removed for the lower quadrants
 }  // namespace
 
 int compactHistories(PexlanSports& tracker) {
@@ -23,16 +23,15 @@ int compactHistories(PexlanSports& tracker) {
     }
     const int keep = PexlanSports::compactionKeep;
     std::memcpy(tracker.smoothHistory, tracker.smoothHistory + firstKeptIndex,
-                 keep * sizeof tracker.smoothHistory[0]);
+                keep * sizeof tracker.smoothHistory[0]);
     std::memcpy(tracker.deviationHistory, tracker.deviationHistory + firstKeptIndex,
-                 keep * sizeof tracker.deviationHistory[0]);
+                keep * sizeof tracker.deviationHistory[0]);
     std::memcpy(tracker.rollHistory, tracker.rollHistory + firstKeptIndex,
-                 keep * sizeof tracker.rollHistory[0]);
+                keep * sizeof tracker.rollHistory[0]);
 
     // The quiet sample moves with its entry, or is forgotten when dropped.
-    tracker.quietIndex = tracker.quietIndex >= firstKeptIndex
-                             ? tracker.quietIndex - firstKeptIndex
-                             : droppedQuietIndex;
+    tracker.quietIndex = tracker.quietIndex >= firstKeptIndex ? tracker.quietIndex - firstKeptIndex
+                                                              : droppedQuietIndex;
     // A dropped baseline keeps its index: the roll entry there still holds the
     // baseline's roll until the renumbered stream overwrites it.
     if (tracker.baselineIndex >= firstKeptIndex) {
@@ -92,8 +91,7 @@ float rollOf(Vector3 s, float previousRoll) {
     return roll;
 }
 
-void recordSample(PexlanSports& tracker, int index, Vector3 smoothed, float deviation,
-                  float roll) {
+void recordSample(PexlanSports& tracker, int index, Vector3 smoothed, float deviation, float roll) {
     tracker.smoothHistory[index][0] = smoothed.x;
     tracker.smoothHistory[index][1] = smoothed.y;
     tracker.smoothHistory[index][2] = smoothed.z;

@@ -10,12 +10,12 @@
 namespace pexlan_sports::detail {
 
 namespace {
-constexpr int stillLimit = 10;           // calls without a rise before activity ends
-constexpr float joltDeviation = 0.8f;    // g, deviation at or above which a stroke starts
-constexpr int baselineWindowCap = 10;    // samples; the window holds min(n, cap) - 2 of them
-constexpr float levelLimit = 1.0f;       // g, a stroke ends only while y is below this
-constexpr int classificationSteps = 5;   // calls that decide the direction afresh
-constexpr double stepDivisor = 10.0;     // stepScale is in tenths of a call
+constexpr int stillLimit = 10;          // calls without a rise before activity ends
+constexpr float joltDeviation = 0.8f;   // g, deviation at or above which a stroke starts
+constexpr int baselineWindowCap = 10;   // samples; the window holds min(n, cap) - 2 of them
+constexpr float levelLimit = 1.0f;      // g, a stroke ends only while y is below this
+constexpr int classificationSteps = 5;  // calls that decide the direction afresh
+constexpr double stepDivisor = 10.0;    // stepScale is in tenths of a call
 
 bool risesSincePreviousCall(const PexlanSports& tracker, Vector3 s, float deviation) {
     const double threshold = wide(tracker.motionThreshold);
@@ -141,8 +141,8 @@ void advanceStroke(PexlanSports& tracker, Vector3 smoothed, short& action, float
 }
 }  // namespace
 
-void trackStroke(PexlanSports& tracker, int index, Vector3 smoothed, float deviation,
-                 short& action, float& lift) {
+void trackStroke(PexlanSports& tracker, int index, Vector3 smoothed, float deviation, short& action,
+                 float& lift) {
     updateActivity(tracker, smoothed, deviation);
     if (!tracker.tracking && !tracker.thrustActive && tracker.moving &&
         deviation >= joltDeviation) {

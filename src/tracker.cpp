@@ -12,13 +12,39 @@ constexpr int initialStepScale = 10;            // tenths of a call
 }  // namespace
 
 PexlanSports::PexlanSports()
-    : prevX(0), prevY(0), prevZ(0), prev2X(0), prev2Y(0), prev2Z(0), smoothHistory(),
-      deviationHistory(), lastRoll(0), rollHistory(), thrustActive(false), quietIndex(0),
-      reboundSeen(false), motionThreshold(initialMotionThreshold), prevDeviation(0), moving(false),
-      stillCount(0), tracking(false), baselineIndex(0), sideVelocity(0), liftVelocity(0),
-      sidePosition(0), liftPosition(0), strokeSteps(0), prevSidePosition(0), prevLiftPosition(0),
-      lastAction(ActionNone), repeatState(0), stepScale(initialStepScale), baseX(0), baseY(0),
-      baseZ(0), sampleCount(0) {}
+    : prevX(0),
+      prevY(0),
+      prevZ(0),
+      prev2X(0),
+      prev2Y(0),
+      prev2Z(0),
+      smoothHistory(),
+      deviationHistory(),
+      lastRoll(0),
+      rollHistory(),
+      thrustActive(false),
+      quietIndex(0),
+      reboundSeen(false),
+      motionThreshold(initialMotionThreshold),
+      prevDeviation(0),
+      moving(false),
+      stillCount(0),
+      tracking(false),
+      baselineIndex(0),
+      sideVelocity(0),
+      liftVelocity(0),
+      sidePosition(0),
+      liftPosition(0),
+      strokeSteps(0),
+      prevSidePosition(0),
+      prevLiftPosition(0),
+      lastAction(ActionNone),
+      repeatState(0),
+      stepScale(initialStepScale),
+      baseX(0),
+      baseY(0),
+      baseZ(0),
+      sampleCount(0) {}
 
 // Defined here rather than in the header so that the library exports them and
 // every host copies trackers with the same code.

@@ -1,0 +1,61 @@
+// Small helpers shared by the tracker tests: feeding samples and comparing
+// outputs bit for bit.
+#ifndef PEXLAN_TRACKER_TEST_SUPPORT_H
+#define PEXLAN_TRACKER_TEST_SUPPORT_H
+
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "motion_synth.h"
+#include "pexlan_sports.h"
+
+namespace pexlan::test {
+
+using synth::Sample;
+
+inline std::uint32_t bitsOf(float v) {
+    std::uint32_t bits;
+    std::memcpy(&bits, &v, sizeof bits);
+    return bits;
+}
+
+struct Output {
+    float deviation;  // g
+    short action;
+    float pitch;  // rad
+    float roll;   // rad
+
+    bool sameBits(const Output& other) const {
+        return bitsOf(deviation) == bitsOf(other.deviation) && action == other.action &&
+               bitsOf(pitch) == bitsOf(other.pitch) && bitsOf(roll) == bitsOf(other.roll);
+    }
+};
+
+inline Output feed(PexlanSports& tracker, Sample s) {
+    Output out{};
+    tracker.pexlanSpors(s.x, s.y, s.z, out.deviation, out.action, out.pitch, out.roll);
+    return out;
+}
+
+inline std::vector<Output> feedAll(PexlanSports& tracker, const std::vector<Sample>& samples) {
+    std::vector<Output> outputs;
+    outputs.reserve(samples.size());
+    for (const Sample& s : samples) {
+        outputs.push_back(feed(tracker, s));
+    }
+    return outputs;
+}
+
+inline std::vector<short> actionsOf(const std::vector<Output>& outputs) {
+    std::vector<short> actions;
+    actions.reserve(outputs.size());
+    for (const Output& out : outputs) {
+        actions.push_back(out.action);
+    }
+    return actions;
+}
+
+}  // namespace pexlan::test
+
+#endif  // PEXLAN_TRACKER_TEST_SUPPORT_H

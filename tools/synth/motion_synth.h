@@ -1,0 +1,75 @@
+// Scripted controller motion, as accelerometer samples in g, for testing a
+// game or the tracker without hardware.
+//
+// A synthesizer keeps the controller's current orientation and appends
+// samples for each motion asked of it. Every motion adds the gravity of the
+// current orientation, the motion's own acceleration and, when noise is set,
+// seeded noise, so the same calls with the same seed give the same samples on
+// every machine.
+//
+// Axes follow the tracker: at rest with pitch 0 and roll 0 the controller
+// reads (0, 0, 1) g; pitch tilts the y axis (y = -sin pitch) and roll turns x
+// and z about it. "Side" and "lift" are the stroke axes in the frame turned by
+// the current roll: at roll 0 a positive side swing accelerates towards -x and
+// a positive lift swing towards +z.
+#ifndef PEXLAN_MOTION_SYNTH_H
+#define PEXLAN_MOTION_SYNTH_H
+
+#include <cstdint>
+#include <vector>
+
+namespace pexlan::synth {
+
+struct Sample {
+    float x, y, z;  // g
+};
+
+enum class Direction { SideNegative, SidePositive, LiftNegative, LiftPositive };
+
+class MotionSynth {
+  public:
+    explicit MotionSynth(std::uint64_t seed = 1);
+
+    // Turns to pitch and roll (rad) at once, then holds still for `samples`.
+    MotionSynth& restAt(double pitch, double roll, int samples);
+    // Holds the current orientation still for `samples`.
+    MotionSynth& rest(int samples);
+    // Turns steadily from the current orientation to pitch and roll (rad)
+    // over `samples`.
+    MotionSynth& reorient(double pitch, double roll, int samples);
+    // One swing towards `direction`: the acceleration rises to `peak` g and
+    // reverses to stop the controller again, over `samples`.
+    MotionSynth& swing(Direction direction, double peak, int samples);
+    // A push along the controller's negative y axis at `peak` g for `samples`,
+    // followed, when `rebound` is set, by the recoil past +1 g that ends it.
+    MotionSynth& thrust(double peak, int samples, bool rebound = true);
+    // A lift swing pumped back and forth `repeats` times at `peak` g, each
+    // period lasting `samplesPerRepeat`.
+    MotionSynth& pump(Direction direction, double peak, int samplesPerRepeat, int repeats);
+    // Gaussian noise of standard deviation `spread` g on every axis of every
+    // later sample; 0 turns it off.
+    MotionSynth& noise(double spread);
+
+    const std::vector<Sample>& samples() const { return samples_; }
+    double pitch() const { return pitch_; }  // rad
+    double roll() const { return roll_; }    // rad
+
+  private:
+    struct Acceleration {
+        double x, y, z;  // g
+    };
+
+    void append(Acceleration motion);
+    Acceleration strokeAcceleration(Direction direction, double magnitude) const;
+    double nextGaussian();
+
+    std::uint64_t rngState_;
+    double pitch_ = 0;        // rad
+    double roll_ = 0;         // rad
+    double noiseSpread_ = 0;  // g
+    std::vector<Sample> samples_;
+};
+
+}  // namespace pexlan::synth
+
+#endif  // PEXLAN_MOTION_SYNTH_H
