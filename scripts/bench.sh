@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# Builds the benchmarks in Release, counts instructions per sample with
+# callgrind, then times the tracker against the floor, copies against memcpy,
+# and one tracker per thread on 1 to 8 threads, and prints the table.
+# Installs what it needs from Debian first.
+# Usage: scripts/bench.sh [build-dir]
+#   BENCH_CPU=N          CPU the single-threaded runs are pinned to (default: the last)
+#   BENCH_REPETITIONS=N  repetitions per benchmark; the table shows medians (default 9)
+set -euo pipefail
+
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+build=${1:-"$root/build/bench"}
+cpu=${BENCH_CPU:-$(($(nproc) - 1))}
+repetitions=${BENCH_REPETITIONS:-9}
+
+need_packages=()
+command -v cmake >/dev/null || need_packages+=(cmake)
+command -v ninja >/dev/null || need_packages+=(ninja-build)
+command -v g++ >/dev/null || need_packages+=(g++)
+command -v valgrind >/dev/null || need_packages+=(valgrind)
+[ -e /usr/lib/x86_64-linux-gnu/cmake/benchmark ] || [ -e /usr/lib/cmake/benchmark ] \
+    || need_packages+=(libbenchmark-dev)
+if [ ${#need_packages[@]} -gt 0 ]; then
+    echo "installing: ${need_packages[*]}"
+    apt-get update -qq && apt-get install -y -qq "${need_packages[@]}"
+fi
+
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    -DPEXLAN_SPORTS_BUILD_BENCHMARKS=ON -DPEXLAN_SPORTS_BUILD_TESTS=OFF \
+    -DPEXLAN_SPORTS_BUILD_EXAMPLES=OFF >/dev/null
+cmake --build "$build" --target pexlan_sports_bench pexlan_sports_instructions
+
+bench="$build/bench/pexlan_sports_bench"
+echo "== $(lscpu | sed -n 's/^Model name: *//p'), $(nproc) CPUs; load: $(cut -d' ' -f1-3 /proc/loadavg)"
+echo "== instructions per sample (callgrind)"
+"$root/scripts/instructions.sh" "$build" "$build/instructions.txt"
+echo "== single-threaded, pinned to CPU $cpu"
+taskset -c "$cpu" "$bench" --benchmark_filter='^(Tracker|Floor|Copy)/' \
+    --benchmark_repetitions="$repetitions" --benchmark_enable_random_interleaving=true \
+    --instructions="$build/instructions.txt"
+echo "== one tracker per thread"
+"$bench" --benchmark_filter='^Threads/' --benchmark_repetitions="$repetitions"

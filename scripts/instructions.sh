@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# Instructions per sample of the tracker and of the floor on every benchmark
+# stream, counted by callgrind inside the loop functions only, so the numbers
+# are deterministic. Prints a table and writes "stream tracker floor" lines to
+# OUT for the benchmark's summary.
+# Usage: scripts/instructions.sh BUILD-DIR [OUT]   (BUILD-DIR as scripts/bench.sh makes it)
+set -euo pipefail
+
+build=${1:?usage: scripts/instructions.sh BUILD-DIR [OUT]}
+out=${2:-"$build/instructions.txt"}
+driver="$build/bench/pexlan_sports_instructions"
+streams=(rest swinging thrusts pumped hostile)
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+# Instructions collected inside the named loop function, divided by the
+# stream's length. Symbols are bound at start-up so that lazy binding of the
+# math functions does not count.
+per_sample() {
+    local loop=$1 stream=$2 function=$3
+    local samples
+    samples=$(LD_BIND_NOW=1 valgrind --tool=callgrind --callgrind-out-file="$work/$loop.$stream" \
+        --toggle-collect="$function" "$driver" "$loop" "$stream" 2>/dev/null)
+    local total
+    total=$(awk '/^totals:/ {print $2}' "$work/$loop.$stream")
+    awk -v t="$total" -v n="$samples" 'BEGIN {printf "%.1f", t / n}'
+}
+
+: >"$out"
+printf '%-10s %14s %14s %7s\n' stream "tracker instr" "floor instr" ratio
+for stream in "${streams[@]}"; do
+    tracker=$(per_sample tracker "$stream" '*trackerPass*')
+    floor=$(per_sample floor "$stream" '*floorPass*')
+    echo "$stream $tracker $floor" >>"$out"
+    awk -v s="$stream" -v t="$tracker" -v f="$floor" \
+        'BEGIN {printf "%-10s %14.1f %14.1f %7.3f\n", s, t, f, t / f}'
+done
+echo "(instructions per sample, callgrind)"
