@@ -1,0 +1,164 @@
+// A tracker call never allocates: every allocation function of this test
+// binary counts its calls, and a long session with copies runs between two
+// readings of the count. (Its own binary, because it replaces the global
+// allocation functions.)
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstdlib>
+#include <limits>
+#include <memory>
+#include <new>
+#include <vector>
+
+#include "tracker_test_support.h"
+
+namespace {
+std::atomic<long> allocations{0};
+
+void* counted(std::size_t size) {
+    allocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(size == 0 ? 1 : size)) {
+        return p;
+    }
+    throw std::bad_alloc();
+}
+}  // namespace
+
+// operator new in all its ordinary forms. The library is a shared object, so
+// its calls, if it made any, would resolve to these.
+void* operator new(std::size_t size) {
+    return counted(size);
+}
+void* operator new[](std::size_t size) {
+    return counted(size);
+}
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+    allocations.fetch_add(1, std::memory_order_relaxed);
+    return std::malloc(size == 0 ? 1 : size);
+}
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
+    allocations.fetch_add(1, std::memory_order_relaxed);
+    return std::malloc(size == 0 ? 1 : size);
+}
+void operator delete(void* p) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p, std::size_t) noexcept {
+    std::free(p);
+}
+
+#if defined(__GLIBC__)
+// malloc and its relatives too, forwarding to glibc's own implementation, so
+// that a C-style allocation anywhere in the process is counted as well.
+extern "C" {
+void* __libc_malloc(std::size_t);
+void* __libc_calloc(std::size_t, std::size_t);
+void* __libc_realloc(void*, std::size_t);
+void* __libc_memalign(std::size_t, std::size_t);
+
+void* malloc(std::size_t size) {
+    allocations.fetch_add(1, std::memory_order_relaxed);
+    return __libc_malloc(size);
+}
+void* calloc(std::size_t count, std::size_t size) {
+    allocations.fetch_add(1, std::memory_order_relaxed);
+    return __libc_calloc(count, size);
+}
+void* realloc(void* p, std::size_t size) {
+    allocations.fetch_add(1, std::memory_order_relaxed);
+    return __libc_realloc(p, size);
+}
+void* memalign(std::size_t alignment, std::size_t size) {
+    allocations.fetch_add(1, std::memory_order_relaxed);
+    return __libc_memalign(alignment, size);
+}
+void* aligned_alloc(std::size_t alignment, std::size_t size) {
+    return memalign(alignment, size);
+}
+int posix_memalign(void** p, std::size_t alignment, std::size_t size) {
+    *p = memalign(alignment, size);
+    return *p ? 0 : ENOMEM;
+}
+}
+#endif
+
+namespace pexlan::test {
+namespace {
+
+using synth::Direction;
+using synth::MotionSynth;
+
+// Every kind of motion, non-finite bursts and several compactions.
+std::vector<Sample> longSession() {
+    MotionSynth motion(5);
+    motion.noise(0.02);
+    while (motion.samples().size() < 20000) {
+        motion.restAt(0.1, 0.4, 20)
+            .swing(Direction::SidePositive, 3, 8)
+            .rest(15)
+            .thrust(3, 3)
+            .rest(15)
+            .pump(Direction::LiftNegative, 3, 10, 4)
+            .rest(20);
+    }
+    std::vector<Sample> samples = motion.samples();
+    constexpr float nan = std::numeric_limits<float>::quiet_NaN();
+    constexpr float inf = std::numeric_limits<float>::infinity();
+    for (std::size_t i = 500; i < samples.size(); i += 997) {
+        samples[i] = {nan, inf, -inf};
+    }
+    return samples;
+}
+
+// The volatile pointers keep the compiler from eliding the pairs.
+TEST(NoAllocation, CountingSeesNewAndMalloc) {
+    static int* volatile object;
+    static void* volatile block;
+    const long before = allocations.load();
+    object = new int(1);
+    delete object;
+    const long afterNew = allocations.load();
+    block = std::malloc(16);
+    std::free(block);
+    EXPECT_GE(afterNew - before, 1);
+#if defined(__GLIBC__)
+    EXPECT_GE(allocations.load() - afterNew, 1);
+#endif
+}
+
+TEST(NoAllocation, TrackerCallsCopiesAndAssignmentsNeverAllocate) {
+    const std::vector<Sample> samples = longSession();
+    auto tracker = std::make_unique<PexlanSports>();
+    auto spare = std::make_unique<PexlanSports>();
+    std::vector<Output> outputs(samples.size());
+    alignas(PexlanSports) static unsigned char copyStorage[sizeof(PexlanSports)];
+
+    const long before = allocations.load();
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        outputs[i] = feed(*tracker, samples[i]);
+        if (i % 1000 == 0) {
+            *spare = *tracker;
+            PexlanSports* copy = new (copyStorage) PexlanSports(*spare);
+            copy->~PexlanSports();
+        }
+    }
+    EXPECT_EQ(allocations.load() - before, 0);
+
+    // The session really exercised the recognisers.
+    const std::vector<short> actions = actionsOf(outputs);
+    for (short action : {ActionSidePositive, ActionThrust, ActionLiftNegative, ActionRepeat}) {
+        EXPECT_NE(std::count(actions.begin(), actions.end(), action), 0) << action;
+    }
+}
+
+}  // namespace
+}  // namespace pexlan::test
