@@ -156,6 +156,15 @@ class PEXLAN_SPORTS_API PexlanSports {
     int stepScale;                         /* integration step numerator: step = stepScale / 10 */
     float baseX, baseY, baseZ;             /* smoothed acceleration of the baseline sample, g */
     int sampleCount;                       /* sample index the next call will process */
+
+    /* Cache, not state: the cosine and sine of the stroke's baseline roll,
+     * each rounded to float, and the exact bits of the roll they belong to. A
+     * call recomputes them whenever rollHistory[baselineIndex] holds other
+     * bits, so they never change a result; they only spare a running stroke
+     * two math calls per sample. Copied with everything else. */
+    float cachedRoll;    /* rad */
+    float cachedRollCos; /* cos(cachedRoll), rounded to float */
+    float cachedRollSin; /* sin(cachedRoll), rounded to float */
 };
 
 #endif /* PEXLAN_SPORTS_H */

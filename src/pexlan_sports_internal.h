@@ -5,8 +5,15 @@
 // the current call passed to it. Arithmetic is carried out in double and
 // rounded to float exactly where the comments say: those rounding points
 // decide the output bits, so keep them when editing.
+//
+// The library is built with link-time optimisation where the toolchain
+// supports it, so these calls are inlined into pexlanSpors() although each
+// stage keeps its own source file.
 #ifndef PEXLAN_SPORTS_INTERNAL_H
 #define PEXLAN_SPORTS_INTERNAL_H
+
+#include <cstdint>
+#include <cstring>
 
 #include "pexlan_sports.h"
 
@@ -18,6 +25,14 @@ inline double wide(float v) {
 }
 inline float narrow(double v) {
     return static_cast<float>(v);
+}
+
+// The exact bits of a float: tells +0 from -0 and one NaN from another, where
+// == cannot.
+inline std::uint32_t bitsOf(float v) {
+    std::uint32_t bits;
+    std::memcpy(&bits, &v, sizeof bits);
+    return bits;
 }
 
 struct Vector3 {
@@ -38,21 +53,40 @@ float deviationFromOneG(Vector3 smoothed);           // g
 float pitchOf(float smoothedY);                      // rad
 float rollOf(Vector3 smoothed, float previousRoll);  // rad
 
-void recordSample(PexlanSports& tracker, int index, Vector3 smoothed, float deviation, float roll);
+// Stores the smoothed sample and its deviation at index.
+void recordSmoothed(PexlanSports& tracker, int index, Vector3 smoothed, float deviation);
 
-// Remembers this call's values for the next call and advances sampleCount.
-void finishSample(PexlanSports& tracker, float x, float y, float z, float deviation, float roll,
-                  short action);
+// Remembers the raw sample and the deviation for the next call's smoothing
+// and activity test. Runs after the activity test has read the old values.
+void rememberInputs(PexlanSports& tracker, float x, float y, float z, float deviation);
+
+// Stores the roll at index and remembers it for the next call.
+void recordRoll(PexlanSports& tracker, int index, float roll);
+
+// Remembers the stroke positions and the final action for the next call and
+// advances sampleCount.
+void finishSample(PexlanSports& tracker, short action);
 
 // --- recognisers ---
 
 // Returns ActionThrust while a thrust is in progress, ActionNone otherwise.
 short detectThrust(PexlanSports& tracker, int index, float smoothedY, float deviation);
 
-// Runs the activity test and the stroke state machine. May overwrite action;
-// sets lift to this call's lift component when a stroke is running.
-void trackStroke(PexlanSports& tracker, int index, Vector3 smoothed, float deviation, short& action,
-                 float& lift);
+// The activity test, stroke start and stroke end. Returns action, or
+// ActionNone on the call that ends a stroke. Reads the previous call's inputs,
+// so it runs before rememberInputs(); the thrust detector has already run.
+short startOrEndStroke(PexlanSports& tracker, int index, Vector3 smoothed, float deviation,
+                       short action);
+
+// Integration and direction of a running stroke; returns action unchanged
+// when no stroke runs. Reads the roll of the baseline sample, which may be
+// this call's own, so it runs after recordRoll(). Sets lift to this call's
+// lift component (0 when no stroke runs).
+short advanceStroke(PexlanSports& tracker, Vector3 smoothed, short action, float& lift);
+
+// Fills the cache of the cosine and sine of the baseline roll for roll; the
+// constructor calls it so that the cache is never empty.
+void cacheBaselineRotation(PexlanSports& tracker, float roll);
 
 // Returns ActionRepeat once a lift stroke has been pumped three times,
 // otherwise action unchanged.

@@ -91,16 +91,14 @@ float rollOf(Vector3 s, float previousRoll) {
     return roll;
 }
 
-void recordSample(PexlanSports& tracker, int index, Vector3 smoothed, float deviation, float roll) {
+void recordSmoothed(PexlanSports& tracker, int index, Vector3 smoothed, float deviation) {
     tracker.smoothHistory[index][0] = smoothed.x;
     tracker.smoothHistory[index][1] = smoothed.y;
     tracker.smoothHistory[index][2] = smoothed.z;
     tracker.deviationHistory[index] = deviation;
-    tracker.rollHistory[index] = roll;
 }
 
-void finishSample(PexlanSports& tracker, float x, float y, float z, float deviation, float roll,
-                  short action) {
+void rememberInputs(PexlanSports& tracker, float x, float y, float z, float deviation) {
     tracker.prev2X = tracker.prevX;
     tracker.prev2Y = tracker.prevY;
     tracker.prev2Z = tracker.prevZ;
@@ -108,7 +106,14 @@ void finishSample(PexlanSports& tracker, float x, float y, float z, float deviat
     tracker.prevY = y;
     tracker.prevZ = z;
     tracker.prevDeviation = deviation;
+}
+
+void recordRoll(PexlanSports& tracker, int index, float roll) {
+    tracker.rollHistory[index] = roll;
     tracker.lastRoll = roll;
+}
+
+void finishSample(PexlanSports& tracker, short action) {
     tracker.prevSidePosition = tracker.sidePosition;
     tracker.prevLiftPosition = tracker.liftPosition;
     tracker.sampleCount += 1;

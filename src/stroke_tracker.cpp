@@ -19,26 +19,24 @@ constexpr double stepDivisor = 10.0;    // stepScale is in tenths of a call
 
 bool risesSincePreviousCall(const PexlanSports& tracker, Vector3 s, float deviation) {
     const double threshold = wide(tracker.motionThreshold);
-    return wide(s.x) - wide(tracker.prevX) > threshold ||
-           wide(s.y) - wide(tracker.prevY) > threshold ||
-           wide(s.z) - wide(tracker.prevZ) > threshold ||
-           wide(deviation) - wide(tracker.prevDeviation) > threshold;
+    // All four tests, combined without short-circuit branches.
+    const bool riseX = wide(s.x) - wide(tracker.prevX) > threshold;
+    const bool riseY = wide(s.y) - wide(tracker.prevY) > threshold;
+    const bool riseZ = wide(s.z) - wide(tracker.prevZ) > threshold;
+    const bool riseDeviation = wide(deviation) - wide(tracker.prevDeviation) > threshold;
+    return riseX | riseY | riseZ | riseDeviation;
 }
 
+// Written without early exits: during motion the rise and the still count
+// change from call to call in no pattern a branch predictor could follow.
 void updateActivity(PexlanSports& tracker, Vector3 smoothed, float deviation) {
-    if (risesSincePreviousCall(tracker, smoothed, deviation)) {
-        tracker.moving = true;
-        tracker.stillCount = 0;
-        return;
-    }
+    const bool rise = risesSincePreviousCall(tracker, smoothed, deviation);
     // Stop counting once past the limit, so a controller left still forever
     // never overflows the count.
-    if (tracker.stillCount <= stillLimit) {
-        tracker.stillCount += 1;
-    }
-    if (tracker.stillCount > stillLimit) {
-        tracker.moving = false;
-    }
+    const int stillCount =
+        tracker.stillCount <= stillLimit ? tracker.stillCount + 1 : tracker.stillCount;
+    tracker.stillCount = rise ? 0 : stillCount;
+    tracker.moving = rise || (tracker.moving && stillCount <= stillLimit);
 }
 
 // The oldest recent sample whose deviation does not exceed the current one:
@@ -62,9 +60,8 @@ void startStroke(PexlanSports& tracker, int index, float deviation) {
     chooseBaseline(tracker, index, deviation);
 }
 
-void endStroke(PexlanSports& tracker, short& action) {
+void endStroke(PexlanSports& tracker) {
     tracker.tracking = false;
-    action = ActionNone;
     tracker.sideVelocity = 0;
     tracker.liftVelocity = 0;
     tracker.sidePosition = 0;
@@ -79,12 +76,17 @@ struct SideLift {
 
 // The change of acceleration since the baseline, turned by the baseline's
 // roll: side is the fall of x and lift the rise of z at zero roll.
-SideLift sideLiftSinceBaseline(const PexlanSports& tracker, Vector3 s) {
+SideLift sideLiftSinceBaseline(PexlanSports& tracker, Vector3 s) {
     const float u = narrow(wide(tracker.baseX) - wide(s.x));
     const float w = narrow(wide(s.z) - wide(tracker.baseZ));
-    const double roll = wide(tracker.rollHistory[tracker.baselineIndex]);
-    const float c = narrow(std::cos(roll));
-    const float sn = narrow(std::sin(roll));
+    const float roll = tracker.rollHistory[tracker.baselineIndex];
+    // The entry changes only at a new stroke or when the stream overwrites a
+    // dropped baseline's entry; the cache holds the rotation for its exact bits.
+    if (bitsOf(roll) != bitsOf(tracker.cachedRoll)) {
+        cacheBaselineRotation(tracker, roll);
+    }
+    const float c = tracker.cachedRollCos;
+    const float sn = tracker.cachedRollSin;
     const float lift = narrow(wide(c) * wide(w) - wide(sn) * wide(u));
     const float side = narrow(wide(w) * wide(sn) + wide(c) * wide(u));
     return {side, lift};
@@ -124,7 +126,7 @@ void classifyDirection(const PexlanSports& tracker, short& action) {
     }
 }
 
-void advanceStroke(PexlanSports& tracker, Vector3 smoothed, short& action, float& lift) {
+void integrateStroke(PexlanSports& tracker, Vector3 smoothed, short& action, float& lift) {
     const SideLift component = sideLiftSinceBaseline(tracker, smoothed);
     // Stop counting once the direction is held, so a stroke held forever never
     // overflows the count.
@@ -141,19 +143,32 @@ void advanceStroke(PexlanSports& tracker, Vector3 smoothed, short& action, float
 }
 }  // namespace
 
-void trackStroke(PexlanSports& tracker, int index, Vector3 smoothed, float deviation, short& action,
-                 float& lift) {
+short startOrEndStroke(PexlanSports& tracker, int index, Vector3 smoothed, float deviation,
+                       short action) {
     updateActivity(tracker, smoothed, deviation);
     if (!tracker.tracking && !tracker.thrustActive && tracker.moving &&
         deviation >= joltDeviation) {
         startStroke(tracker, index, deviation);
     }
     if (tracker.tracking && smoothed.y < levelLimit && !tracker.moving) {
-        endStroke(tracker, action);
+        endStroke(tracker);
+        return ActionNone;
     }
+    return action;
+}
+
+short advanceStroke(PexlanSports& tracker, Vector3 smoothed, short action, float& lift) {
+    lift = 0;
     if (tracker.tracking) {
-        advanceStroke(tracker, smoothed, action, lift);
+        integrateStroke(tracker, smoothed, action, lift);
     }
+    return action;
+}
+
+void cacheBaselineRotation(PexlanSports& tracker, float roll) {
+    tracker.cachedRoll = roll;
+    tracker.cachedRollCos = narrow(std::cos(wide(roll)));
+    tracker.cachedRollSin = narrow(std::sin(wide(roll)));
 }
 
 }  // namespace pexlan_sports::detail

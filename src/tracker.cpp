@@ -44,7 +44,12 @@ PexlanSports::PexlanSports()
       baseX(0),
       baseY(0),
       baseZ(0),
-      sampleCount(0) {}
+      sampleCount(0),
+      cachedRoll(0),
+      cachedRollCos(0),
+      cachedRollSin(0) {
+    cacheBaselineRotation(*this, cachedRoll);
+}
 
 // Defined here rather than in the header so that the library exports them and
 // every host copies trackers with the same code.
@@ -52,26 +57,33 @@ PexlanSports::PexlanSports(const PexlanSports& other) = default;
 PexlanSports& PexlanSports::operator=(const PexlanSports& other) = default;
 PexlanSports::~PexlanSports() = default;
 
+// The stages run in the order the library documents, except where two are
+// independent: the roll, the only stage besides the pitch that calls into the
+// math library, runs once everything that does not need it is done, and the
+// pitch, which nothing else reads, comes last. Across those calls the
+// compiler must save every live value, so this keeps few of them alive.
 void PexlanSports::pexlanSpors(float x, float y, float z, float& deviation, short& action,
                                float& pitch, float& roll) {
     const int index = compactHistories(*this);
     const Vector3 smoothed = smoothSample(*this, index, x, y, z);
     const float sampleDeviation = deviationFromOneG(smoothed);
-    const float samplePitch = pitchOf(smoothed.y);
-    const float sampleRoll = rollOf(smoothed, lastRoll);
-    recordSample(*this, index, smoothed, sampleDeviation, sampleRoll);
+    recordSmoothed(*this, index, smoothed, sampleDeviation);
 
     short sampleAction = detectThrust(*this, index, smoothed.y, sampleDeviation);
+    sampleAction = startOrEndStroke(*this, index, smoothed, sampleDeviation, sampleAction);
+    rememberInputs(*this, x, y, z, sampleDeviation);
+
+    recordRoll(*this, index, rollOf(smoothed, lastRoll));
     float lift = 0;
-    trackStroke(*this, index, smoothed, sampleDeviation, sampleAction, lift);
+    sampleAction = advanceStroke(*this, smoothed, sampleAction, lift);
     sampleAction = countRepeats(*this, sampleAction, lift);
+    finishSample(*this, sampleAction);
 
-    finishSample(*this, x, y, z, sampleDeviation, sampleRoll, sampleAction);
-
-    // Written last, and once each, so a host passing one variable for two
-    // outputs gets a defined result.
-    deviation = sampleDeviation;
-    action = sampleAction;
-    pitch = samplePitch;
-    roll = sampleRoll;
+    // Written last, once each and in this order, so a host passing one
+    // variable for two outputs gets a defined result. The members just
+    // remembered for the next call hold this call's values.
+    deviation = prevDeviation;
+    action = lastAction;
+    pitch = pitchOf(smoothed.y);
+    roll = lastRoll;
 }
