@@ -13,8 +13,9 @@ command -v ninja >/dev/null || need_packages+=(ninja-build)
 command -v g++ >/dev/null || need_packages+=(g++)
 [ -e /usr/lib/x86_64-linux-gnu/cmake/GTest ] || [ -e /usr/lib/cmake/GTest ] \
     || need_packages+=(libgtest-dev)
-# The Python binding's tests.
+# The Python binding's tests and the installed-consumer test.
 command -v python3 >/dev/null || need_packages+=(python3)
+command -v pkg-config >/dev/null || need_packages+=(pkg-config)
 if [ ${#need_packages[@]} -gt 0 ]; then
     echo "installing: ${need_packages[*]}"
     apt-get update -qq && apt-get install -y -qq "${need_packages[@]}"
