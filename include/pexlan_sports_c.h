@@ -111,17 +111,19 @@ PEXLAN_SPORTS_C_API PexlanSportsTracker* pexlan_sports_clone(const PexlanSportsT
 
 /* Makes destination a full snapshot of source, as C++ assignment does; both
  * may be the same tracker, which leaves it unchanged. To reset a tracker, copy
- * a freshly created one into it. Never allocates. Returns
- * PEXLAN_SPORTS_ERROR_NULL_TRACKER, changing nothing, when either is NULL. */
+ * a freshly created one into it. Never allocates. Neither tracker may be in use
+ * by another thread meanwhile. Returns PEXLAN_SPORTS_ERROR_NULL_TRACKER,
+ * changing nothing, when either is NULL. */
 PEXLAN_SPORTS_C_API PexlanSportsStatus pexlan_sports_copy(PexlanSportsTracker* destination,
                                                           const PexlanSportsTracker* source);
 
 /* Releases a tracker from pexlan_sports_create() or pexlan_sports_clone().
- * NULL is allowed and does nothing. The handle is invalid afterwards. */
+ * NULL is allowed and does nothing. The handle is invalid afterwards, so no
+ * other thread may be using it. */
 PEXLAN_SPORTS_C_API void pexlan_sports_destroy(PexlanSportsTracker* tracker);
 
 /* Processes one sample (x, y, z in g) and writes its outputs to *result.
- * Never allocates; constant time.
+ * Never allocates; constant time. One thread at a time per tracker.
  * Returns PEXLAN_SPORTS_ERROR_NULL_TRACKER or PEXLAN_SPORTS_ERROR_NULL_BUFFER,
  * changing neither the tracker nor *result, when tracker or result is NULL. */
 PEXLAN_SPORTS_C_API PexlanSportsStatus pexlan_sports_process(PexlanSportsTracker* tracker, float x,
@@ -136,7 +138,7 @@ PEXLAN_SPORTS_C_API PexlanSportsStatus pexlan_sports_process(PexlanSportsTracker
  *   results  room for count results; results[i] belongs to sample i
  *
  * samples and results must not overlap. Never allocates; time linear in
- * count. Returns PEXLAN_SPORTS_ERROR_NULL_TRACKER or
+ * count. One thread at a time per tracker. Returns PEXLAN_SPORTS_ERROR_NULL_TRACKER or
  * PEXLAN_SPORTS_ERROR_NULL_BUFFER, processing nothing, when tracker, samples or
  * results is NULL (whatever count is). */
 PEXLAN_SPORTS_C_API PexlanSportsStatus pexlan_sports_process_batch(PexlanSportsTracker* tracker,
@@ -156,6 +158,7 @@ PEXLAN_SPORTS_C_API PexlanSportsStatus pexlan_sports_process_batch(PexlanSportsT
  *   roll       room for count floats, radians
  *
  * No two of the buffers may overlap. Never allocates; time linear in count.
+ * One thread at a time per tracker.
  * Returns PEXLAN_SPORTS_ERROR_NULL_TRACKER or PEXLAN_SPORTS_ERROR_NULL_BUFFER,
  * processing nothing, when tracker or any buffer is NULL (whatever count is). */
 PEXLAN_SPORTS_C_API PexlanSportsStatus pexlan_sports_process_columns(PexlanSportsTracker* tracker,
