@@ -9,7 +9,8 @@ jobs=$(nproc)
 
 # shellcheck source=ensure-deps.sh
 . "$root/scripts/ensure-deps.sh"
-ensure_deps
+# python3 for the binding's tests, pkg-config for the installed-consumer test.
+ensure_deps python3 pkg-config
 
 werror=OFF
 [ "${CI:-}" = true ] && werror=ON
