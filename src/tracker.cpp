@@ -1,4 +1,6 @@
 // The tracker object and the per-sample pipeline that runs its stages in order.
+#include <cstring>
+
 #include "pexlan_sports_internal.h"
 
 using namespace pexlan_sports::detail;
@@ -54,7 +56,55 @@ PexlanSports::PexlanSports()
 // Defined here rather than in the header so that the library exports them and
 // every host copies trackers with the same code.
 PexlanSports::PexlanSports(const PexlanSports& other) = default;
-PexlanSports& PexlanSports::operator=(const PexlanSports& other) = default;
+
+// Memberwise, exactly as the implicit assignment, but with each history copied
+// as one block: the implicit assignment copies arrays element by element,
+// guarded against overlap, at about one and a half times the cost of a block
+// copy. Copying a member onto itself changes nothing, so self-assignment is
+// simply skipped.
+PexlanSports& PexlanSports::operator=(const PexlanSports& other) {
+    if (this == &other) {
+        return *this;
+    }
+    prevX = other.prevX;
+    prevY = other.prevY;
+    prevZ = other.prevZ;
+    prev2X = other.prev2X;
+    prev2Y = other.prev2Y;
+    prev2Z = other.prev2Z;
+    std::memcpy(smoothHistory, other.smoothHistory, sizeof smoothHistory);
+    std::memcpy(deviationHistory, other.deviationHistory, sizeof deviationHistory);
+    lastRoll = other.lastRoll;
+    std::memcpy(rollHistory, other.rollHistory, sizeof rollHistory);
+    thrustActive = other.thrustActive;
+    quietIndex = other.quietIndex;
+    reboundSeen = other.reboundSeen;
+    motionThreshold = other.motionThreshold;
+    prevDeviation = other.prevDeviation;
+    moving = other.moving;
+    stillCount = other.stillCount;
+    tracking = other.tracking;
+    baselineIndex = other.baselineIndex;
+    sideVelocity = other.sideVelocity;
+    liftVelocity = other.liftVelocity;
+    sidePosition = other.sidePosition;
+    liftPosition = other.liftPosition;
+    strokeSteps = other.strokeSteps;
+    prevSidePosition = other.prevSidePosition;
+    prevLiftPosition = other.prevLiftPosition;
+    lastAction = other.lastAction;
+    repeatState = other.repeatState;
+    stepScale = other.stepScale;
+    baseX = other.baseX;
+    baseY = other.baseY;
+    baseZ = other.baseZ;
+    sampleCount = other.sampleCount;
+    cachedRoll = other.cachedRoll;
+    cachedRollCos = other.cachedRollCos;
+    cachedRollSin = other.cachedRollSin;
+    return *this;
+}
+
 PexlanSports::~PexlanSports() = default;
 
 // The stages run in the order the library documents, except where two are
