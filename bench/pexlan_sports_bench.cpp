@@ -1,9 +1,14 @@
 // Per-sample cost of the tracker against the floor on the same streams in the
-// same run, the cost of copying a tracker against memcpy, and how the cost
-// grows with the number of trackers driven in parallel. After Google
-// Benchmark's own output a summary table gives medians and ratios; with
-// --instructions=FILE (written by scripts/bench.sh from callgrind) it also
-// shows instructions per sample.
+// same run, of the C API's batch and single-sample calls, the cost of copying
+// a tracker against memcpy, and how the cost grows with the number of trackers
+// driven in parallel. After Google Benchmark's own output a summary table
+// gives medians and ratios. Extra flags, used by scripts/bench.sh:
+//   --instructions=FILE   "stream tracker floor" instructions per sample
+//                         (callgrind), shown beside the times
+//   --python=FILE         "stream ns" per sample of the Python binding's
+//                         process_many, shown beside the C and C++ calls
+//   --write-streams=DIR   writes each stream as DIR/NAME.f32 (x, y, z float32
+//                         triples) for the Python benchmark, and exits
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -19,6 +24,7 @@
 #include <vector>
 
 #include "bench_streams.h"
+#include "pexlan_sports_c.h"
 #include "sample_loops.h"
 
 namespace pexlan::bench {
@@ -44,6 +50,45 @@ void floorOnStream(benchmark::State& state, const Stream* stream) {
         benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(stream->samples.size()));
+}
+
+// The stream as the C API takes it: x, y, z of each sample in turn.
+std::vector<float> interleaved(const Stream& stream) {
+    std::vector<float> values;
+    values.reserve(3 * stream.samples.size());
+    for (const Sample& s : stream.samples) {
+        values.insert(values.end(), {s.x, s.y, s.z});
+    }
+    return values;
+}
+
+struct CTracker {
+    PexlanSportsTracker* handle = pexlan_sports_create();
+    ~CTracker() { pexlan_sports_destroy(handle); }
+};
+
+void cBatchOnStream(benchmark::State& state, const Stream* stream) {
+    const std::vector<float> samples = interleaved(*stream);
+    const CTracker tracker;
+    std::vector<PexlanSportsResult> results(stream->samples.size());
+    for (auto _ : state) {
+        pexlan_sports_process_batch(tracker.handle, samples.data(), results.size(), results.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(results.size()));
+}
+
+void cSingleOnStream(benchmark::State& state, const Stream* stream) {
+    const CTracker tracker;
+    std::vector<PexlanSportsResult> results(stream->samples.size());
+    for (auto _ : state) {
+        for (std::size_t i = 0; i < results.size(); ++i) {
+            const Sample& s = stream->samples[i];
+            pexlan_sports_process(tracker.handle, s.x, s.y, s.z, &results[i]);
+        }
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(results.size()));
 }
 
 // A tracker in the middle of a session, so that copies move real state.
@@ -107,6 +152,8 @@ void registerBenchmarks() {
     for (const Stream& stream : benchmarkStreams()) {
         benchmark::RegisterBenchmark(("Tracker/" + stream.name).c_str(), trackerOnStream, &stream);
         benchmark::RegisterBenchmark(("Floor/" + stream.name).c_str(), floorOnStream, &stream);
+        benchmark::RegisterBenchmark(("CBatch/" + stream.name).c_str(), cBatchOnStream, &stream);
+        benchmark::RegisterBenchmark(("CSingle/" + stream.name).c_str(), cSingleOnStream, &stream);
     }
     benchmark::RegisterBenchmark("Copy/construct", copyConstruct);
     benchmark::RegisterBenchmark("Copy/assign", copyAssign);
@@ -122,33 +169,35 @@ double median(std::vector<double> values) {
     return values.size() % 2 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
 }
 
-struct InstructionCounts {
-    double tracker = 0;  // instructions per sample
-    double floor = 0;    // instructions per sample
-};
-
-// Lines of "stream tracker floor", instructions per sample.
-std::map<std::string, InstructionCounts> readInstructionCounts(const std::string& path) {
-    std::map<std::string, InstructionCounts> counts;
+// Lines of "stream value value ...", by stream; empty without a path.
+std::map<std::string, std::vector<double>> readStreamTable(const std::string& path) {
+    std::map<std::string, std::vector<double>> table;
+    if (path.empty()) {
+        return table;
+    }
     std::ifstream in(path);
     std::string line;
     while (std::getline(in, line)) {
         std::istringstream fields(line);
         std::string stream;
-        InstructionCounts c;
-        if (fields >> stream >> c.tracker >> c.floor) {
-            counts[stream] = c;
+        fields >> stream;
+        std::vector<double>& values = table[stream];
+        for (double v; fields >> v;) {
+            values.push_back(v);
         }
     }
-    return counts;
+    return table;
 }
+
+using StreamTable = std::map<std::string, std::vector<double>>;
 
 // Google Benchmark's console output, then one table of medians and ratios.
 // Single-threaded costs use CPU time, thread scaling uses wall time.
 class SummaryReporter : public benchmark::ConsoleReporter {
   public:
-    explicit SummaryReporter(std::map<std::string, InstructionCounts> instructions)
-        : instructions_(std::move(instructions)) {}
+    // instructions: tracker and floor per stream; python: ns per sample.
+    SummaryReporter(StreamTable instructions, StreamTable python)
+        : instructions_(std::move(instructions)), python_(std::move(python)) {}
 
     // Shows only the aggregates of repeated runs, but keeps every repetition
     // for the medians.
@@ -176,6 +225,7 @@ class SummaryReporter : public benchmark::ConsoleReporter {
         ConsoleReporter::Finalize();
         std::printf("\n");
         printStreams();
+        printBindings();
         printCopies();
         printThreads();
     }
@@ -191,6 +241,14 @@ class SummaryReporter : public benchmark::ConsoleReporter {
         return it == times_.end() ? nullptr : &it->second;
     }
 
+    // Median CPU time per sample of a per-stream benchmark, or 0.
+    double nsPerSample(const std::string& name, const Stream& stream) const {
+        const Times* t = find(name);
+        return t ? median(t->cpu) * nanosecondsPerSecond /
+                       static_cast<double>(stream.samples.size())
+                 : 0;
+    }
+
     void printStreams() const {
         bool header = false;
         for (const Stream& stream : benchmarkStreams()) {
@@ -204,20 +262,52 @@ class SummaryReporter : public benchmark::ConsoleReporter {
                             "floor ns", "ratio", "tracker instr", "floor instr", "ratio");
                 header = true;
             }
-            const double samples = static_cast<double>(stream.samples.size());
-            const double trackerNs = median(tracker->cpu) * nanosecondsPerSecond / samples;
-            const double floorNs = median(floor->cpu) * nanosecondsPerSecond / samples;
+            const double trackerNs = nsPerSample("Tracker/" + stream.name, stream);
+            const double floorNs = nsPerSample("Floor/" + stream.name, stream);
             std::printf("%-10s %12.2f %12.2f %7.3f", stream.name.c_str(), trackerNs, floorNs,
                         trackerNs / floorNs);
             const auto counts = instructions_.find(stream.name);
-            if (counts != instructions_.end()) {
-                const InstructionCounts& c = counts->second;
-                std::printf(" %14.1f %14.1f %7.3f", c.tracker, c.floor, c.tracker / c.floor);
+            if (counts != instructions_.end() && counts->second.size() == 2) {
+                const double trackerInstructions = counts->second[0];
+                const double floorInstructions = counts->second[1];
+                std::printf(" %14.1f %14.1f %7.3f", trackerInstructions, floorInstructions,
+                            trackerInstructions / floorInstructions);
             }
             std::printf("\n");
         }
         if (header) {
             std::printf("(ns per sample: median CPU time; instructions per sample: callgrind)\n\n");
+        }
+    }
+
+    // The same streams through the C API and the Python binding, against the
+    // C++ call.
+    void printBindings() const {
+        bool header = false;
+        for (const Stream& stream : benchmarkStreams()) {
+            const double cppNs = nsPerSample("Tracker/" + stream.name, stream);
+            const double batchNs = nsPerSample("CBatch/" + stream.name, stream);
+            const double singleNs = nsPerSample("CSingle/" + stream.name, stream);
+            if (cppNs == 0 || batchNs == 0 || singleNs == 0) {
+                continue;
+            }
+            if (!header) {
+                std::printf("%-10s %10s %10s %7s %10s %7s %10s %7s\n", "stream", "C++ ns",
+                            "C batch", "ratio", "C single", "ratio", "Python", "ratio");
+                header = true;
+            }
+            std::printf("%-10s %10.2f %10.2f %7.3f %10.2f %7.3f", stream.name.c_str(), cppNs,
+                        batchNs, batchNs / cppNs, singleNs, singleNs / cppNs);
+            const auto python = python_.find(stream.name);
+            if (python != python_.end() && python->second.size() == 1) {
+                std::printf(" %10.2f %7.3f", python->second[0], python->second[0] / cppNs);
+            }
+            std::printf("\n");
+        }
+        if (header) {
+            std::printf(
+                "(ns per sample; ratio to the C++ call; Python: process_many, median wall "
+                "time)\n\n");
         }
     }
 
@@ -271,25 +361,41 @@ class SummaryReporter : public benchmark::ConsoleReporter {
         }
     }
 
-    std::map<std::string, InstructionCounts> instructions_;
+    StreamTable instructions_;
+    StreamTable python_;
     std::map<std::string, Times> times_;
 };
 
-// Removes --instructions=FILE from the arguments and returns FILE.
-std::string takeInstructionsArgument(int& argc, char** argv) {
-    const std::string flag = "--instructions=";
-    std::string path;
+// Removes --NAME=VALUE from the arguments and returns VALUE, or "".
+std::string takeArgument(const std::string& name, int& argc, char** argv) {
+    const std::string flag = "--" + name + "=";
+    std::string value;
     int kept = 0;
     for (int i = 0; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg.rfind(flag, 0) == 0) {
-            path = arg.substr(flag.size());
+            value = arg.substr(flag.size());
         } else {
             argv[kept++] = argv[i];
         }
     }
     argc = kept;
-    return path;
+    return value;
+}
+
+bool writeStreams(const std::string& directory) {
+    for (const Stream& stream : benchmarkStreams()) {
+        const std::vector<float> values = interleaved(stream);
+        std::ofstream out(directory + "/" + stream.name + ".f32", std::ios::binary);
+        out.write(reinterpret_cast<const char*>(values.data()),
+                  static_cast<std::streamsize>(values.size() * sizeof(float)));
+        if (!out) {
+            std::fprintf(stderr, "cannot write %s/%s.f32\n", directory.c_str(),
+                         stream.name.c_str());
+            return false;
+        }
+    }
+    return true;
 }
 
 }  // namespace
@@ -297,14 +403,18 @@ std::string takeInstructionsArgument(int& argc, char** argv) {
 
 int main(int argc, char** argv) {
     using namespace pexlan::bench;
-    const std::string instructionsPath = takeInstructionsArgument(argc, argv);
+    const std::string instructionsPath = takeArgument("instructions", argc, argv);
+    const std::string pythonPath = takeArgument("python", argc, argv);
+    const std::string streamDirectory = takeArgument("write-streams", argc, argv);
+    if (!streamDirectory.empty()) {
+        return writeStreams(streamDirectory) ? 0 : 1;
+    }
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
         return 1;
     }
     registerBenchmarks();
-    SummaryReporter reporter(instructionsPath.empty() ? std::map<std::string, InstructionCounts>{}
-                                                      : readInstructionCounts(instructionsPath));
+    SummaryReporter reporter(readStreamTable(instructionsPath), readStreamTable(pythonPath));
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     return 0;

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the benchmarks in Release, counts instructions per sample with
-# callgrind, then times the tracker against the floor, copies against memcpy,
-# and one tracker per thread on 1 to 8 threads, and prints the table.
+# callgrind, times the Python binding's process_many, then times the tracker
+# against the floor and against the C API's calls, copies against memcpy, and
+# one tracker per thread on 1 to 8 threads, and prints the tables.
 # Installs what it needs from Debian first.
 # Usage: scripts/bench.sh [build-dir]
 #   BENCH_CPU=N          CPU the single-threaded runs are pinned to (default: the last)
@@ -18,6 +19,7 @@ command -v cmake >/dev/null || need_packages+=(cmake)
 command -v ninja >/dev/null || need_packages+=(ninja-build)
 command -v g++ >/dev/null || need_packages+=(g++)
 command -v valgrind >/dev/null || need_packages+=(valgrind)
+command -v python3 >/dev/null || need_packages+=(python3)
 [ -e /usr/lib/x86_64-linux-gnu/cmake/benchmark ] || [ -e /usr/lib/cmake/benchmark ] \
     || need_packages+=(libbenchmark-dev)
 if [ ${#need_packages[@]} -gt 0 ]; then
@@ -34,9 +36,14 @@ bench="$build/bench/pexlan_sports_bench"
 echo "== $(lscpu | sed -n 's/^Model name: *//p'), $(nproc) CPUs; load: $(cut -d' ' -f1-3 /proc/loadavg)"
 echo "== instructions per sample (callgrind)"
 "$root/scripts/instructions.sh" "$build" "$build/instructions.txt"
+echo "== Python binding, pinned to CPU $cpu"
+mkdir -p "$build/streams"
+"$bench" --write-streams="$build/streams"
+PYTHONPATH="$root/python" PEXLAN_SPORTS_LIBRARY="$build" PYTHONDONTWRITEBYTECODE=1 \
+    taskset -c "$cpu" python3 "$root/bench/python_bench.py" "$build/streams" "$build/python.txt"
 echo "== single-threaded, pinned to CPU $cpu"
-taskset -c "$cpu" "$bench" --benchmark_filter='^(Tracker|Floor|Copy)/' \
+taskset -c "$cpu" "$bench" --benchmark_filter='^(Tracker|Floor|CBatch|CSingle|Copy)/' \
     --benchmark_repetitions="$repetitions" --benchmark_enable_random_interleaving=true \
-    --instructions="$build/instructions.txt"
+    --instructions="$build/instructions.txt" --python="$build/python.txt"
 echo "== one tracker per thread"
 "$bench" --benchmark_filter='^Threads/' --benchmark_repetitions="$repetitions"
