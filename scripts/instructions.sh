@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Instructions per sample of the tracker and of the floor on every benchmark
-# stream, counted by callgrind inside the loop functions only, so the numbers
-# are deterministic. Prints a table and writes "stream tracker floor" lines to
-# OUT for the benchmark's summary.
+# Instructions per sample of the tracker (C++ call per sample), of the floor
+# and of the C batch call on every benchmark stream, counted by callgrind
+# inside the loop functions only, so the numbers are deterministic. Prints a
+# table and writes "stream tracker floor" lines to OUT for the benchmark's
+# summary.
 # Usage: scripts/instructions.sh BUILD-DIR [OUT]   (BUILD-DIR as scripts/bench.sh makes it)
 set -euo pipefail
 
@@ -28,12 +29,14 @@ per_sample() {
 }
 
 : >"$out"
-printf '%-10s %14s %14s %7s\n' stream "tracker instr" "floor instr" ratio
+printf '%-10s %14s %14s %7s %14s %7s\n' stream "tracker instr" "floor instr" ratio \
+    "C batch instr" ratio
 for stream in "${streams[@]}"; do
     tracker=$(per_sample tracker "$stream" '*trackerPass*')
     floor=$(per_sample floor "$stream" '*floorPass*')
+    batch=$(per_sample cbatch "$stream" 'pexlan_sports_process_batch')
     echo "$stream $tracker $floor" >>"$out"
-    awk -v s="$stream" -v t="$tracker" -v f="$floor" \
-        'BEGIN {printf "%-10s %14.1f %14.1f %7.3f\n", s, t, f, t / f}'
+    awk -v s="$stream" -v t="$tracker" -v f="$floor" -v b="$batch" \
+        'BEGIN {printf "%-10s %14.1f %14.1f %7.3f %14.1f %7.3f\n", s, t, f, t / f, b, b / f}'
 done
-echo "(instructions per sample, callgrind)"
+echo "(instructions per sample, callgrind; ratios to the floor)"
