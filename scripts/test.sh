@@ -11,6 +11,7 @@ need_packages=()
 command -v cmake >/dev/null || need_packages+=(cmake)
 command -v ninja >/dev/null || need_packages+=(ninja-build)
 command -v g++ >/dev/null || need_packages+=(g++)
+command -v python3 >/dev/null || need_packages+=(python3)  # differential test
 [ -e /usr/lib/x86_64-linux-gnu/cmake/GTest ] || [ -e /usr/lib/cmake/GTest ] \
     || need_packages+=(libgtest-dev)
 if [ ${#need_packages[@]} -gt 0 ]; then

@@ -158,28 +158,32 @@ def state_differences(expected, actual):
 
 
 def run_driver(driver, stream):
-    """Runs the library on a stream: per command, the sample outputs or the state, or None."""
+    """Runs the library on a stream.
+
+    Returns, per command up to where the driver stopped, the sample outputs or
+    the state (None for other commands), and an error message or None.
+    """
     result = subprocess.run(
         [driver], input=stream.encode(), stdout=subprocess.PIPE, stderr=subprocess.PIPE, check=False
     )
-    if result.returncode != 0:
-        raise AssertionError(
-            f"stream {stream.seed}: driver exited with {result.returncode}: "
-            f"{result.stderr.decode(errors='replace').strip()}"
-        )
     data, offset, replies = result.stdout, 0, []
     for command in stream.commands:
+        size = {SAMPLE: OUTPUT_RECORD.size, PROBE: STATE_RECORD_BYTES}.get(command[0], 0)
+        if offset + size > len(data):
+            break
         if command[0] == SAMPLE:
             replies.append(OUTPUT_RECORD.unpack_from(data, offset))
-            offset += OUTPUT_RECORD.size
         elif command[0] == PROBE:
-            replies.append(library_state(data[offset : offset + STATE_RECORD_BYTES]))
-            offset += STATE_RECORD_BYTES
+            replies.append(library_state(data[offset : offset + size]))
         else:
             replies.append(None)
-    if offset != len(data):
-        raise AssertionError(f"stream {stream.seed}: driver wrote {len(data)} bytes, not {offset}")
-    return replies
+        offset += size
+    error = None
+    if result.returncode != 0:
+        error = f"driver exited with {result.returncode}: {result.stderr.decode(errors='replace')}"
+    elif offset != len(data) or len(replies) != len(stream.commands):
+        error = f"driver wrote {len(data)} bytes, not the {offset} expected"
+    return replies, error
 
 
 class Coverage:
@@ -213,7 +217,8 @@ class Coverage:
         counts["sz = -0"] += sz == 0.0 and math.copysign(1.0, sz) < 0
         counts["sx = -0, sz < 0"] += sx == 0.0 and math.copysign(1.0, sx) < 0 and sz < 0
         counts["deviation = thrust floor"] += deviation == THRUST_DEVIATION_FLOOR
-        counts["stroke started at jolt"] += not was_tracking and model.tracking and deviation == JOLT
+        started_stroke = not was_tracking and model.tracking
+        counts["stroke started at jolt"] += started_stroke and deviation == JOLT
         counts["thrust started at push limit"] += (
             not was_thrusting and model.thrustActive and sy == PUSH_LIMIT
         )
@@ -249,11 +254,12 @@ def run_model(stream, coverage):
 class Comparison:
     """Compares one stream's replies; keeps the first mismatch and NaN notes."""
 
-    def __init__(self, stream, model_replies, indices, library_replies):
+    def __init__(self, stream, model_replies, indices, library_replies, driver_error=None):
         self.stream = stream
         self.model_replies = model_replies
         self.indices = indices
         self.library_replies = library_replies
+        self.driver_error = driver_error
         self.nan_bit_notes = collections.Counter()
         self.mismatches = 0
         self.first_mismatch = None  # (samples before it, what, differences)
@@ -294,20 +300,28 @@ class Comparison:
             found.append(("action", expected[ACTION_FIELD], actual[ACTION_FIELD]))
         return found
 
+    @property
+    def failed(self):
+        return self.first_mismatch is not None or self.driver_error is not None
+
     def report(self):
+        if self.first_mismatch is None:
+            return f"stream seed {self.stream.seed}: {self.driver_error.strip()}"
         samples_before, what, differences = self.first_mismatch
         last = samples_before - 1  # the sample of the mismatch, or the last before a probe
         profile = stream_generator.profile_for(self.stream.seed)
+        where = f"at sample {last}" if what == "sample" else f"in the {what} after sample {last}"
         lines = [
             f"stream seed {self.stream.seed} ({profile}): {self.mismatches} mismatches;"
-            f" first in the {what} at or after sample {last}"
+            f" first {where}"
         ]
         if last >= 0:
             lines[0] += f" (history index {self.indices[last]}), {self.stream.labels[last]}"
+        if self.driver_error:
+            lines.append(f"  then {self.driver_error.strip()}")
         for name, expected, actual in differences:
-            lines.append(
-                f"  {name}: model 0x{expected & 0xFFFFFFFF:08x}, library 0x{actual & 0xFFFFFFFF:08x}"
-            )
+            model_word, library_word = expected & 0xFFFFFFFF, actual & 0xFFFFFFFF
+            lines.append(f"  {name}: model 0x{model_word:08x}, library 0x{library_word:08x}")
         lines.append("  recent samples (x, y, z bits -> model deviation, action, pitch, roll):")
         samples = [
             (command[1], reply)
@@ -337,9 +351,9 @@ class DifferentialTest(unittest.TestCase):
         for seed in range(stream_count):
             stream = stream_generator.generate(seed, STREAM_LENGTH)
             model_replies, indices = run_model(stream, cls.coverage)
-            library_replies = run_driver(driver, stream)
+            library_replies, error = run_driver(driver, stream)
             cls.comparisons.append(
-                Comparison(stream, model_replies, indices, library_replies).run()
+                Comparison(stream, model_replies, indices, library_replies, error).run()
             )
 
     def test_library_matches_the_model_bit_for_bit(self):
@@ -348,8 +362,9 @@ class DifferentialTest(unittest.TestCase):
             notes.update(comparison.nan_bit_notes)
         if notes:
             print(f"\nNaN outputs whose sign or payload differ (allowed): {dict(notes)}")
-        failures = [c.report() for c in self.comparisons if c.first_mismatch is not None]
-        self.assertFalse(failures, "\n\n" + "\n\n".join(failures))
+        failures = [c.report() for c in self.comparisons if c.failed]
+        if failures:
+            self.fail("library and model disagree:\n\n" + "\n\n".join(failures))
 
     def test_streams_reach_the_hard_cases(self):
         """Guards the streams' strength: every case below must occur."""
@@ -371,7 +386,8 @@ class DifferentialTest(unittest.TestCase):
             "thrust started at push limit",
         ]
         missing = [case for case in required if self.coverage.counts[case] == 0]
-        self.assertFalse(missing, f"streams never reached: {missing}")
+        if missing:
+            self.fail(f"streams never reached: {missing}")
 
 
 if __name__ == "__main__":

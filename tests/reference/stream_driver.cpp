@@ -166,12 +166,14 @@ class Session {
             case 'C':
                 twin_ = std::move(tracker_);
                 tracker_ = std::make_unique<PexlanSports>(*twin_);
+                twinSince_ = samples_;
                 return -1;
             case 'A': {
                 auto target = usedTracker();
                 *target = *tracker_;
                 twin_ = std::move(tracker_);
                 tracker_ = std::move(target);
+                twinSince_ = samples_;
                 return -1;
             }
             case 'X': {
@@ -208,7 +210,9 @@ class Session {
         out.writeTo(stdout);
         if (twin_) {
             if (feed(*twin_, x, y, z).encoded().bytes() != out.bytes()) {
-                std::fprintf(stderr, "copy and original disagree at sample %lu\n", samples_);
+                std::fprintf(
+                    stderr, "copy made before sample %lu and its original disagree at sample %lu\n",
+                    twinSince_, samples_);
                 return kExitCopyDiverged;
             }
         }
@@ -218,7 +222,8 @@ class Session {
 
     std::unique_ptr<PexlanSports> tracker_;
     std::unique_ptr<PexlanSports> twin_;
-    unsigned long samples_ = 0;
+    unsigned long samples_ = 0;    // samples fed so far
+    unsigned long twinSince_ = 0;  // samples fed when the twin was made
 };
 
 }  // namespace

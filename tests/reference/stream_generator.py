@@ -126,10 +126,6 @@ class Stream:
             self._sample_count = COMPACTION_KEEP
         self._sample_count += 1
 
-    def add(self, x, y, z, label):
-        """Adds a sample given as doubles; each is rounded to float32 first."""
-        self.add_bits((bits_of(f32(x)), bits_of(f32(y)), bits_of(f32(z))), label)
-
     def add_command(self, command):
         self.commands.append((command,))
         if command == RESET:
@@ -231,22 +227,20 @@ class Generator:
                 and self.stream.samples + MARATHON_SAMPLES < self.length
             ):
                 marathon_pending = False
-                self.rest_until(marathon_lead)
+                self.rest_for(to_compaction - marathon_lead)
                 self.marathon()
             else:
                 # Steer a movement across the compaction.
                 name = self.rng.choice(sorted(STEERED_SEGMENTS))
                 lead = self.rng.randint(*STEERED_SEGMENTS[name])
-                for _ in range(to_compaction - lead):
-                    self.emit(*self.gravity_with(), "rest before compaction")
+                self.rest_for(to_compaction - lead)
                 segments[name]()
         self.stream.add_command(PROBE)
         return self.stream
 
-    def rest_until(self, to_compaction):
-        """Rests until the given number of calls is left before the compaction."""
-        while self.stream.samples_to_compaction() > to_compaction:
-            self.emit(*self.gravity_with(), "rest before compaction")
+    def rest_for(self, count):
+        for i in range(count):
+            self.emit(*self.gravity_with(), f"rest before compaction [{i}]")
 
     # Plumbing --------------------------------------------------------------
 
@@ -379,13 +373,16 @@ class Generator:
         from the wrong history entry would let the pumping count as lift, so
         this shows where the baseline's roll is taken from after compactions.
         """
+        end = self.stream.samples + MARATHON_SAMPLES
         self.hold(0.0, 0.0, 1.0, 12, "marathon level rest")
         self.hold(0.0, 0.0, 3.0, 8, "marathon lift jolt")
         self.hold(0.0, 0.0, 1.0, 3, "marathon level again")
         period = self.rng.randint(6, 10)  # samples: a rise in every period keeps it moving
-        for i in range(MARATHON_SAMPLES - 23):
+        i = 0
+        while self.stream.samples < end:
             x = 2.0 + 2.5 * math.sin(2.0 * math.pi * i / period)
             self.emit(x, 0.0, 1.0, f"marathon side pumping [{i}]", exact=True)
+            i += 1
         self.settle_exactly()
 
     def settle(self):
@@ -568,11 +565,11 @@ class Generator:
     def exact_strong_lift(self):
         """A level lift pump whose lift component is exactly 2 g, then just below."""
         self.hold(0.0, 0.0, 1.0, 12, "exact level rest")
-        # Strong, weak, just too weak to count as strong, strong, weak, strong.
+        # Strong, weak, a top just too weak to count, weak, then strong, weak,
+        # strong: the repeat fires on the last top only.
         for high in (3.0, next_float_down(3.0), 3.0, 3.0):
             self.hold(0.0, 0.0, high, 4, f"exact lift z={high!r}")
             self.hold(0.0, 0.0, 1.0, 4, "exact lift back")
-
 
     def exact_rise(self):
         """x or y rises by exactly 0.2 (as a float) within a stroke: not a rise.
