@@ -5,13 +5,10 @@ stream_driver, and through tracker_model.py, and requires every output of
 every sample to agree bit for bit. At probe points the tracker's whole public
 state, histories included, must agree as well.
 
-NaNs: both sides must give NaN in the same places. Beyond that, the sign and
-payload of a NaN that arithmetic produces are not defined by IEEE 754 (only
-copy, negate, absolute value and copySign define a NaN's sign), and on x86
-they follow operand order, which a compiler may legally swap for a commutative
-operation. Those bits are therefore reported but never fail the test, with one
-exception: the deviation output is an absolute value, which defines the sign,
-so a NaN deviation must be positive on both sides.
+NaNs count too: their signs and payloads must agree. IEEE 754 leaves open
+which NaN an operation returns when both operands are NaN, and compilers may
+swap the operands of + and *; the library therefore pins the choice to the
+left operand as written, which is what the model's plain arithmetic does.
 
 Usage: PEXLAN_STREAM_DRIVER=/path/to/stream_driver python3 differential_test.py
 Optional: PEXLAN_STREAM_COUNT=N runs N streams instead of the default set.
@@ -46,9 +43,6 @@ DEFAULT_STREAM_COUNT = 18
 STREAM_LENGTH = 4 * HISTORY_LENGTH + 1000  # samples: four compactions per stream
 CONTEXT_SAMPLES = 6  # samples shown before a mismatch
 
-SIGN_BIT = 0x80000000
-EXPONENT_BITS = 0x7F800000
-MANTISSA_BITS = 0x007FFFFF
 
 # One sample's outputs as the driver writes them: float bits as unsigned words.
 OUTPUT_RECORD = struct.Struct("<IhII")
@@ -103,10 +97,6 @@ HISTORIES = (
 STATE_RECORD_BYTES = STATE_SCALAR_RECORD.size + 4 * sum(length for _, length in HISTORIES)
 
 
-def is_nan_bits(bits):
-    return bits & EXPONENT_BITS == EXPONENT_BITS and bits & MANTISSA_BITS != 0
-
-
 def model_state(model):
     """The model's state in the form of the driver's state record."""
     scalars = []
@@ -129,8 +119,8 @@ def library_state(data):
 
 
 def floats_agree(model_bits, library_bits):
-    """Bitwise equal, or both NaN: see the module's note on NaNs."""
-    return model_bits == library_bits or (is_nan_bits(model_bits) and is_nan_bits(library_bits))
+    """Bitwise equal, NaNs included: see the module's note on NaNs."""
+    return model_bits == library_bits
 
 
 def state_differences(expected, actual):
@@ -252,7 +242,7 @@ def run_model(stream, coverage):
 
 
 class Comparison:
-    """Compares one stream's replies; keeps the first mismatch and NaN notes."""
+    """Compares one stream's replies; keeps the first mismatch."""
 
     def __init__(self, stream, model_replies, indices, library_replies, driver_error=None):
         self.stream = stream
@@ -260,7 +250,6 @@ class Comparison:
         self.indices = indices
         self.library_replies = library_replies
         self.driver_error = driver_error
-        self.nan_bit_notes = collections.Counter()
         self.mismatches = 0
         self.first_mismatch = None  # (samples before it, what, differences)
 
@@ -290,11 +279,6 @@ class Comparison:
             model_bits, library_bits = bits_of(expected[field]), actual[field]
             if model_bits == library_bits:
                 continue
-            if is_nan_bits(model_bits) and is_nan_bits(library_bits):
-                sign_differs = (model_bits ^ library_bits) & SIGN_BIT
-                self.nan_bit_notes[f"{name} NaN {'sign' if sign_differs else 'payload'}"] += 1
-                if not (name == "deviation" and sign_differs):
-                    continue
             found.append((name, model_bits, library_bits))
         if expected[ACTION_FIELD] != actual[ACTION_FIELD]:
             found.append(("action", expected[ACTION_FIELD], actual[ACTION_FIELD]))
@@ -357,11 +341,6 @@ class DifferentialTest(unittest.TestCase):
             )
 
     def test_library_matches_the_model_bit_for_bit(self):
-        notes = collections.Counter()
-        for comparison in self.comparisons:
-            notes.update(comparison.nan_bit_notes)
-        if notes:
-            print(f"\nNaN outputs whose sign or payload differ (allowed): {dict(notes)}")
         failures = [c.report() for c in self.comparisons if c.failed]
         if failures:
             self.fail("library and model disagree:\n\n" + "\n\n".join(failures))
