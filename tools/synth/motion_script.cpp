@@ -5,15 +5,19 @@
 #include <cstdio>
 #include <utility>
 
+#include "number_text.h"
+#include "quoted_text.h"
+
 namespace pexlan::synth {
 
 namespace {
+using tools::quoted;
+
 constexpr int maxCount = static_cast<int>(maxScriptSamples);  // samples, or swings of a pump
 constexpr double maxPeak = 100.0;                  // g, far beyond any handheld accelerometer
 constexpr double maxNoiseSpread = 10.0;            // g
 constexpr double maxPitch = 1.5707963267948966;    // rad, straight up or down
 constexpr double maxRoll = 2 * 3.141592653589793;  // rad, a full turn either way
-constexpr std::size_t shownTextLength = 24;        // characters of offending text quoted
 
 struct Token {
     std::string_view text;
@@ -28,25 +32,6 @@ struct ScriptFailure {
 
 bool isBlank(char c) {
     return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f';
-}
-
-// The text as it may appear in a message: short, printable, quoted.
-std::string quoted(std::string_view text) {
-    std::string shown = "'";
-    for (std::size_t i = 0; i < text.size() && i < shownTextLength; ++i) {
-        const unsigned char c = static_cast<unsigned char>(text[i]);
-        if (c >= 0x20 && c < 0x7f) {
-            shown += static_cast<char>(c);
-        } else {
-            char escaped[8];
-            std::snprintf(escaped, sizeof escaped, "\\x%02x", c);
-            shown += escaped;
-        }
-    }
-    if (text.size() > shownTextLength) {
-        shown += "...";
-    }
-    return shown + "'";
 }
 
 std::string number(double value) {
@@ -143,17 +128,11 @@ int takeSampleCount(LineCursor& cursor) {
     return countFrom(cursor, token, token.text, expected);
 }
 
-// A decimal number within range; a leading '+' is allowed, NaN and
-// infinities are not.
+// A decimal number within range; NaN and infinities are never in range.
 double realFrom(const LineCursor& cursor, const Token& token, const RealRange& range) {
-    std::string_view text = token.text;
-    if (text.size() > 1 && text[0] == '+' && text[1] != '-' && text[1] != '+') {
-        text.remove_prefix(1);
-    }
     double value = 0;
-    const auto [end, status] = std::from_chars(text.data(), text.data() + text.size(), value);
-    const bool whole = status == std::errc() && end == text.data() + text.size();
-    if (!whole || !std::isfinite(value) || value < range.low || value > range.high) {
+    if (tools::parseDecimal(token.text, value) != tools::NumberStatus::Ok ||
+        !std::isfinite(value) || value < range.low || value > range.high) {
         throw cursor.failAt(token, std::string(range.what) + " from " + number(range.low) + " to " +
                                        number(range.high));
     }

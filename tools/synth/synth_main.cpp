@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "command_line.h"
-#include "float_text.h"
 #include "motion_script.h"
+#include "number_text.h"
 
 namespace {
 using namespace pexlan::tools;
