@@ -243,7 +243,8 @@ class TimelineDrawing {
         if (timeline_.samplesPerColumn() > 1) {
             detail += "; each column of the curves spans " +
                       std::to_string(timeline_.samplesPerColumn()) +
-                      " samples and shows their minimum to maximum";
+                      " samples: a line through their mean, over a band from their minimum "
+                      "to their maximum";
         }
         appendf(svg_, "<text x=\"%d\" y=\"54\" font-size=\"12\" fill=\"#666\">%s</text>\n",
                 plotLeft, detail.c_str());
