@@ -43,7 +43,9 @@ constexpr const char* actionColours[actionCodeCount] = {
     "none", "#4e79a7", "#a0cbe8", "#59a14f", "#8cd17d", "#e15759", "#f28e2b",
 };
 
+#if defined(__GNUC__)
 void appendf(std::string& out, const char* format, ...) __attribute__((format(printf, 2, 3)));
+#endif
 void appendf(std::string& out, const char* format, ...) {
     char text[512];
     va_list args;
