@@ -188,7 +188,9 @@ SampleReader::LineKind SampleReader::parseLine(InputSample& sample, InputError& 
     float values[timedColumns] = {};
     for (std::size_t i = 0; i < columns_; ++i) {
         const Field& field = fields.field[i];
-        if (!readValue(field.text, field.column, columnName(columns_, i), values[i], error)) {
+        const bool isTime = columns_ == timedColumns && i == 0;  // never scaled
+        if (!readValue(field.text, field.column, columnName(columns_, i),
+                       isTime ? Units::G : units_, values[i], error)) {
             return LineKind::Bad;
         }
     }
@@ -216,14 +218,14 @@ std::string SampleReader::columnCountMessage(std::size_t found) const {
 }
 
 bool SampleReader::readValue(std::string_view text, std::size_t column, const char* name,
-                             float& value, InputError& error) const {
+                             Units units, float& value, InputError& error) const {
     const auto fail = [&](const std::string& expected) {
         const std::string found = text.empty() ? "an empty field" : quoted(text);
         reject(column, "expected " + expected + " for " + name + ", found " + found, error);
         return false;
     };
     NumberStatus status = NumberStatus::Ok;
-    if (units_ == Units::G || std::strcmp(name, "time") == 0) {
+    if (units == Units::G) {
         status = parseDecimal(text, value);
     } else {
         double metresPerSecondSquared = 0;

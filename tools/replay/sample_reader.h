@@ -71,8 +71,8 @@ class SampleReader {
     LineKind parseLine(InputSample& sample, InputError& error);
     void takeColumnsFromHeader(std::size_t names);
     std::string columnCountMessage(std::size_t found) const;
-    bool readValue(std::string_view text, std::size_t column, const char* name, float& value,
-                   InputError& error) const;
+    bool readValue(std::string_view text, std::size_t column, const char* name, Units units,
+                   float& value, InputError& error) const;
     LineKind reject(std::size_t column, std::string message, InputError& error) const;
 
     std::istream& in_;
