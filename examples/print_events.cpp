@@ -1,7 +1,8 @@
 // A minimal host: feeds a recording to one tracker and prints each recognised
 // event with the samples it spans.
 //
-//   print_events [FILE]    FILE holds one "x,y,z" sample per line, in g;
+//   print_events [FILE]    FILE holds one "x,y,z" sample per line, in g (for
+//                          example data/sessions/mixed_session.csv);
 //                          a header line is skipped. Reads stdin without FILE.
 #include <cstdio>
 #include <fstream>

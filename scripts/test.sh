@@ -9,8 +9,7 @@ jobs=$(nproc)
 
 # shellcheck source=ensure-deps.sh
 . "$root/scripts/ensure-deps.sh"
-# python3 for the binding's tests, pkg-config for the installed-consumer test.
-ensure_deps python3 pkg-config
+ensure_deps
 
 werror=OFF
 [ "${CI:-}" = true ] && werror=ON
