@@ -12,14 +12,9 @@
 #include <string>
 
 #include "pexlan_sports.h"
+#include "pexlan_sports_c.h"
 
 namespace {
-
-const char* actionName(short action) {
-    static const char* const names[] = {"none",       "side -",     "side +", "lift -",
-                                        "lift +",     "thrust",     "repeat"};
-    return action >= ActionNone && action <= ActionRepeat ? names[action] : "unknown";
-}
 
 bool parseSample(const std::string& line, float& x, float& y, float& z) {
     std::istringstream fields(line);
@@ -52,7 +47,8 @@ int run(std::istream& input) {
         tracker->pexlanSpors(x, y, z, deviation, action, pitch, roll);
         if (action != current) {
             if (current != ActionNone) {
-                std::printf("samples %6ld to %6ld  %s\n", first, index - 1, actionName(current));
+                std::printf("samples %6ld to %6ld  %s\n", first, index - 1,
+                            pexlan_sports_action_name(current));
             }
             current = action;
             first = index;
@@ -60,7 +56,8 @@ int run(std::istream& input) {
         ++index;
     }
     if (current != ActionNone) {
-        std::printf("samples %6ld to %6ld  %s\n", first, index - 1, actionName(current));
+        std::printf("samples %6ld to %6ld  %s\n", first, index - 1,
+                    pexlan_sports_action_name(current));
     }
     std::printf("%ld samples\n", index);
     return 0;

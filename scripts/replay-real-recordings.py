@@ -23,8 +23,7 @@ ROOT = pathlib.Path(__file__).resolve().parents[1]
 DEFAULT_DATA = ROOT.parent / "shared" / "data" / "real"
 REPLAY_CANDIDATES = [ROOT / "build" / name / "tools" / "replay" / "pexlan-replay"
                      for name in ("example", "test")]
-ACTIONS = ["side_negative", "side_positive", "lift_negative", "lift_positive", "thrust",
-           "repeat"]
+ACTIONS = ["side-", "side+", "lift-", "lift+", "thrust", "repeat"]
 
 
 def events_of(replay, recording):

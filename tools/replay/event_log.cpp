@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "pexlan_sports_c.h"
+
 namespace pexlan::replay {
 
 namespace {
@@ -11,10 +13,7 @@ bool isKnownAction(short action) {
 }  // namespace
 
 const char* actionName(short action) {
-    static const char* const names[actionCodeCount] = {
-        "none",          "side_negative", "side_positive", "lift_negative",
-        "lift_positive", "thrust",        "repeat"};
-    return isKnownAction(action) ? names[action] : "unknown";
+    return pexlan_sports_action_name(action);
 }
 
 std::optional<Event> EventSegmenter::add(const TrackedSample& sample) {

@@ -18,7 +18,7 @@ namespace pexlan::replay {
 
 constexpr int actionCodeCount = 7;  // ActionNone to ActionRepeat
 
-// A short stable name for an action code: "none", "side_negative", ...,
+// The library's short stable name for an action code: "none", "side-", ...,
 // "repeat"; "unknown" for codes the tracker does not report.
 const char* actionName(short action);
 
