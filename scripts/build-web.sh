@@ -16,6 +16,7 @@ fi
 export NODE_PATH="/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}"
 
 mkdir -p "$out"
+rm -rf "$out/recordings"
 
 warnings=(-Wall -Wextra -Wpedantic)
 if [ "${PEXLAN_WEB_WERROR:-}" = 1 ]; then
@@ -35,6 +36,34 @@ em++ -std=c++17 -O2 -ffp-contract=off -fno-exceptions "${warnings[@]}" \
     -sEXPORTED_FUNCTIONS="$exported" \
     -o "$out/pexlan_tracker.js"
 
-cp "$root/web/tracker.js" "$out/"
+cp "$root"/web/*.html "$root"/web/*.css "$root"/web/*.js "$out/"
+
+# The recordings the page offers: its own demo, then every recording bundled
+# in data/, so new ones appear in the list without touching the page.
+recordings=()
+add_recordings() {  # source directory, destination below $out/recordings
+    local from=$1 to=$2 csv
+    [ -d "$from" ] || return 0
+    while IFS= read -r -d '' csv; do
+        if [[ ! "$csv" =~ ^[A-Za-z0-9._/-]+$ ]]; then
+            echo "build-web: skipping $from/$csv: use letters, digits, . _ - / in names" >&2
+            continue
+        fi
+        mkdir -p "$(dirname "$out/recordings/$to$csv")"
+        cp "$from/$csv" "$out/recordings/$to$csv"
+        recordings+=("$to$csv")
+    done < <(find "$from" -maxdepth 2 -name '*.csv' -printf '%P\0' | sort -z)
+}
+add_recordings "$root/web/recordings" ""
+add_recordings "$root/data" "data/"
+{
+    echo '['
+    separator=' '
+    for csv in "${recordings[@]}"; do
+        printf '  %s{"name": "%s", "url": "recordings/%s"}\n' "$separator" "${csv%.csv}" "$csv"
+        separator=','
+    done
+    echo ']'
+} >"$out/recordings.json"
 
 echo "build-web: page ready in $out"
