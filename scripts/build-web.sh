@@ -37,6 +37,9 @@ em++ -std=c++17 -O2 -ffp-contract=off -fno-exceptions "${warnings[@]}" \
     -o "$out/pexlan_tracker.js"
 
 cp "$root"/web/*.html "$root"/web/*.css "$root"/web/*.js "$out/"
+# The tests load the page's modules in Node, which takes .js files for ES
+# modules only when a package.json says so.
+echo '{ "type": "module" }' >"$out/package.json"
 
 # The recordings the page offers: its own demo, then every recording bundled
 # in data/, so new ones appear in the list without touching the page.
