@@ -23,6 +23,7 @@ const SERVER = join(dirname(fileURLToPath(import.meta.url)), '../../scripts/web-
 const ACTION = { sideNegative: 1, sidePositive: 2, liftNegative: 3, liftPositive: 4, thrust: 5 };
 const PHONE = { width: 390, height: 844 };
 const DESKTOP = { width: 1280, height: 900 };
+const SUITE_TIMEOUT_MS = 120000; // a hang fails here, with its test named
 
 let site;
 let server;
@@ -128,7 +129,7 @@ function dispatchMotion(page, readings) {
     }, readings);
 }
 
-describe('live mode', () => {
+describe('live mode', { timeout: SUITE_TIMEOUT_MS }, () => {
     // A person holding the phone like a remote: tilts, strokes in all four
     // directions, a stab forward and a pumped lift.
     const script = new MotionScript(3).hold(30, { pitch: 0.5 }).hold(30, { roll: 0.5 }).hold(40);
@@ -211,7 +212,7 @@ describe('live mode', () => {
     });
 });
 
-describe('replay mode', () => {
+describe('replay mode', { timeout: SUITE_TIMEOUT_MS }, () => {
     let page;
     let recordings;
     let parseRecording;
@@ -322,12 +323,16 @@ describe('replay mode', () => {
     });
 });
 
-describe('offline', () => {
+describe('offline', { timeout: SUITE_TIMEOUT_MS }, () => {
     // Runs last: it stops the server, so nothing but the page's offline copy
     // can answer.
     test('the page and its recordings still load once the server is gone', async () => {
         const page = await openPage('#replay');
-        await page.evaluate(() => navigator.serviceWorker.ready);
+        const registered = await page.evaluate((ms) => Promise.race([
+            navigator.serviceWorker.ready.then(() => true),
+            new Promise((resolve) => setTimeout(() => resolve(false), ms)),
+        ]), 10000);
+        assert.ok(registered, 'the page should register its service worker');
         server.removeAllListeners('exit');
         const stopped = new Promise((resolve) => server.once('exit', resolve));
         server.kill();
