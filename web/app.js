@@ -222,7 +222,8 @@ class LiveSession {
         d.log.showOngoing(this.splitter.ongoing);
         if (this.trace.end > 0) {
             this.#updateRate(performance.now());
-            setStatus(this.status, `Receiving ${Math.round(this.rate.perSecond)} samples/s · ` +
+            const rate = Math.round(this.rate.perSecond);
+            setStatus(this.status, `${rate > 0 ? `Receiving ${rate} samples/s · ` : ''}` +
                 `${this.trace.end} samples so far`);
         }
     }
