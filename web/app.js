@@ -273,6 +273,7 @@ class ReplaySession {
         this.scrubber = $('replay-position');
         this.playButton = $('replay-play');
         this.recording = null;
+        this.problem = null; // a load error, shown until the next action
         this.position = 0;
         this.playing = false;
         this.shown = { complete: -1, ongoing: null };
@@ -334,7 +335,7 @@ class ReplaySession {
             }
             return list;
         } catch (error) {
-            setStatus(this.status, `Bundled recordings unavailable: ${error.message}`, true);
+            this.#report(`Bundled recordings unavailable: ${error.message}`);
             return [];
         }
     }
@@ -351,7 +352,7 @@ class ReplaySession {
             }
             this.load(url.split('/').pop(), await response.text());
         } catch (error) {
-            setStatus(this.status, `Cannot load ${url}: ${error.message}`, true);
+            this.#report(`Cannot load ${url}: ${error.message}`);
         }
     }
 
@@ -365,7 +366,7 @@ class ReplaySession {
         try {
             parsed = parseRecording(text);
         } catch (error) {
-            setStatus(this.status, `${name}: ${error.message}`, true);
+            this.#report(`${name}: ${error.message}`);
             return;
         }
         const tracker = new Tracker();
@@ -379,7 +380,16 @@ class ReplaySession {
         this.#describe();
     }
 
+    #report(problem) {
+        this.problem = problem;
+        setStatus(this.status, problem, true);
+    }
+
     #describe() {
+        if (this.problem) {
+            setStatus(this.status, this.problem, true);
+            return;
+        }
         const r = this.recording;
         const time = r.timeColumn ? ' · time column ignored, played at the chosen rate' : '';
         setStatus(this.status, `${r.name}: sample ${this.position} of ${r.count - 1} · ` +
@@ -387,6 +397,7 @@ class ReplaySession {
     }
 
     setPlaying(playing) {
+        this.problem = null;
         this.playing = playing && this.recording !== null;
         if (this.playing && this.position >= this.recording.count - 1) {
             this.position = 0;
@@ -403,6 +414,7 @@ class ReplaySession {
     }
 
     seek(position) {
+        this.problem = null;
         if (!this.recording) {
             return;
         }
