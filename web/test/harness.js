@@ -72,15 +72,41 @@ export function runNative(samples) {
     return out;
 }
 
-// The native library's events for the samples: { event, first, last,
-// peakDeviation }, with event 'thrust', 'repeat' or 'stroke <direction>'.
+// Text for one float32 sample value that reads back to the same bits.
+function sampleText(value) {
+    return Object.is(value, -0) ? '-0' : String(value);
+}
+
+// Event names as the page shows them, from the replay tool's action names.
+const STROKE_ACTIONS = new Set(['side-', 'side+', 'lift-', 'lift+']);
+
+// The events the native replay tool recognises in the samples (interleaved
+// x, y, z, g): { event, first, last, peakDeviation }, with event 'thrust',
+// 'repeat' or 'stroke <direction>'.
 export function nativeEvents(samples) {
-    const [header, ...lines] = runDriver('events', samples).toString().trim().split('\n');
-    if (header !== 'event,first,last,samples,peak_deviation') {
-        throw new Error(`unexpected native event header: ${header}`);
+    const replay = requiredPath('PEXLAN_WEB_REPLAY', 'the native replay tool');
+    const lines = ['x,y,z'];
+    for (let i = 0; i < samples.length; i += 3) {
+        lines.push(`${sampleText(samples[i])},${sampleText(samples[i + 1])},${sampleText(samples[i + 2])}`);
     }
-    return lines.map((line) => {
-        const [event, first, last, , peak] = line.split(',');
-        return { event, first: Number(first), last: Number(last), peakDeviation: Math.fround(peak) };
+    const result = spawnSync(replay, ['--events', '-'], {
+        input: lines.join('\n') + '\n',
+        maxBuffer: 1 << 30,
+    });
+    if (result.error || result.status !== 0) {
+        throw new Error(`${replay} --events failed: ${result.error ?? result.stderr}`);
+    }
+    const [header, ...rows] = result.stdout.toString().trim().split('\n');
+    if (!header.startsWith('action,action_code,first_sample,last_sample,duration_samples,peak_deviation_g')) {
+        throw new Error(`unexpected replay event header: ${header}`);
+    }
+    return rows.map((row) => {
+        const [action, , first, last, , peak] = row.split(',');
+        return {
+            event: STROKE_ACTIONS.has(action) ? `stroke ${action}` : action,
+            first: Number(first),
+            last: Number(last),
+            peakDeviation: Math.fround(Number(peak)),
+        };
     });
 }
