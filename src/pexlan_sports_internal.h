@@ -89,16 +89,29 @@ inline double valueOf(PinnedDouble v) {
     return v.value;
 }
 
+// Only NaN results take this path, so it is kept out of line: inlined, it
+// would crowd the per-sample code with spills and calls that never run.
+#if defined(__GNUC__)
+#define PEXLAN_SPORTS_RARE_PATH __attribute__((noinline))
+#else
+#define PEXLAN_SPORTS_RARE_PATH
+#endif
+
+template <typename Formula, typename... Operands>
+PEXLAN_SPORTS_RARE_PATH float pinnedResult(Formula formula, Operands... operands) {
+    return narrow(valueOf(formula(PinnedDouble{static_cast<double>(operands)}...)));
+}
+
 // Evaluates `formula` (a generic lambda over its operands) in double and
 // rounds the result to float. Only when the result is NaN is the formula
 // evaluated again with the NaN choice pinned, so ordinary samples pay one test.
 template <typename Formula, typename... Operands>
-float roundedResult(Formula formula, Operands... operands) {
+inline float roundedResult(Formula formula, Operands... operands) {
     const double fast = valueOf(formula(static_cast<double>(operands)...));
     if (!std::isnan(fast)) {
         return narrow(fast);
     }
-    return narrow(valueOf(formula(PinnedDouble{static_cast<double>(operands)}...)));
+    return pinnedResult(formula, operands...);
 }
 
 // The exact bits of a float: tells +0 from -0 and one NaN from another, where
