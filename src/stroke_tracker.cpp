@@ -75,11 +75,25 @@ struct SideLift {
 };
 
 // The change of acceleration since the baseline, turned by the baseline's
-// roll: side is the fall of x and lift the rise of z at zero roll.
+// roll: side is the fall of x and lift the rise of z at zero roll. Number is
+// double, or PinnedDouble to pin which NaN comes out.
+template <typename Number>
+SideLift sideLiftWith(const PexlanSports& tracker, Vector3 s, float c, float sn) {
+    const auto of = [](float v) { return Number{wide(v)}; };
+    const auto rounded = [](auto v) { return narrow(valueOf(v)); };
+    const float u = rounded(of(tracker.baseX) - of(s.x));
+    const float w = rounded(of(s.z) - of(tracker.baseZ));
+    const float lift = rounded(of(c) * of(w) - of(sn) * of(u));
+    const float side = rounded(of(w) * of(sn) + of(c) * of(u));
+    return {side, lift};
+}
+
+PEXLAN_SPORTS_RARE_PATH SideLift pinnedSideLift(const PexlanSports& tracker, Vector3 s, float c,
+                                                float sn) {
+    return sideLiftWith<PinnedDouble>(tracker, s, c, sn);
+}
+
 SideLift sideLiftSinceBaseline(PexlanSports& tracker, Vector3 s) {
-    const auto difference = [](auto a, auto b) { return a - b; };
-    const float u = roundedResult(difference, tracker.baseX, s.x);
-    const float w = roundedResult(difference, s.z, tracker.baseZ);
     const float roll = tracker.rollHistory[tracker.baselineIndex];
     // The entry changes only at a new stroke or when the stream overwrites a
     // dropped baseline's entry; the cache holds the rotation for its exact bits.
@@ -88,29 +102,50 @@ SideLift sideLiftSinceBaseline(PexlanSports& tracker, Vector3 s) {
     }
     const float c = tracker.cachedRollCos;
     const float sn = tracker.cachedRollSin;
-    const auto turned = [](auto a, auto b, auto c, auto d) { return a * b - c * d; };
-    const auto combined = [](auto a, auto b, auto c, auto d) { return a * b + c * d; };
-    const float lift = roundedResult(turned, c, w, sn, u);
-    const float side = roundedResult(combined, w, sn, c, u);
-    return {side, lift};
+    // A NaN anywhere makes both components NaN; only then is the pinned
+    // evaluation needed, and for the values that are not NaN it gives the
+    // same bits.
+    const SideLift fast = sideLiftWith<double>(tracker, s, c, sn);
+    return std::isnan(fast.side) || std::isnan(fast.lift) ? pinnedSideLift(tracker, s, c, sn)
+                                                          : fast;
 }
 
+struct Integrals {
+    float sideVelocity, liftVelocity, sidePosition, liftPosition;
+};
+
 // One step of each integral; the step is stepScale / 10 calls, written out so
-// that the roundings are the ones a plain running sum would not show.
+// that the roundings are the ones a plain running sum would not show. The
+// positions integrate the new, rounded velocities.
+template <typename Number>
+Integrals integralsWith(const PexlanSports& tracker, SideLift component) {
+    const auto of = [](float v) { return Number{wide(v)}; };
+    const auto rounded = [](auto v) { return narrow(valueOf(v)); };
+    const Number step = of(static_cast<float>(tracker.stepScale));
+    const Number divisor{stepDivisor};
+    Integrals next{};
+    next.sideVelocity = rounded(step * of(component.side) / divisor + of(tracker.sideVelocity));
+    next.liftVelocity = rounded(step * of(component.lift) / divisor + of(tracker.liftVelocity));
+    next.sidePosition = rounded(of(next.sideVelocity) * step / divisor + of(tracker.sidePosition));
+    next.liftPosition = rounded(of(next.liftVelocity) * step / divisor + of(tracker.liftPosition));
+    return next;
+}
+
+PEXLAN_SPORTS_RARE_PATH Integrals pinnedIntegrals(const PexlanSports& tracker, SideLift component) {
+    return integralsWith<PinnedDouble>(tracker, component);
+}
+
 void integrate(PexlanSports& tracker, SideLift component) {
-    const double step = wide(static_cast<float>(tracker.stepScale));
-    const auto scaledRate = [step](auto rate, auto integral) {
-        return step * rate / stepDivisor + integral;
-    };
-    const auto scaledIntegral = [step](auto rate, auto integral) {
-        return rate * step / stepDivisor + integral;
-    };
-    tracker.sideVelocity = roundedResult(scaledRate, component.side, tracker.sideVelocity);
-    tracker.liftVelocity = roundedResult(scaledRate, component.lift, tracker.liftVelocity);
-    tracker.sidePosition =
-        roundedResult(scaledIntegral, tracker.sideVelocity, tracker.sidePosition);
-    tracker.liftPosition =
-        roundedResult(scaledIntegral, tracker.liftVelocity, tracker.liftPosition);
+    Integrals next = integralsWith<double>(tracker, component);
+    // As above: the pinned evaluation only when some result is NaN.
+    if (std::isnan(next.sideVelocity) || std::isnan(next.liftVelocity) ||
+        std::isnan(next.sidePosition) || std::isnan(next.liftPosition)) {
+        next = pinnedIntegrals(tracker, component);
+    }
+    tracker.sideVelocity = next.sideVelocity;
+    tracker.liftVelocity = next.liftVelocity;
+    tracker.sidePosition = next.sidePosition;
+    tracker.liftPosition = next.liftPosition;
 }
 
 // The dominant direction of this call's movement. Keeps action when there
