@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# Runs the test suite built with clang under the address and undefined
+# behaviour sanitizers, and the threaded relay test under the thread
+# sanitizer. Each sanitizer gets a build tree of its own; its flags are given
+# on that tree's configure line only.
+# Usage: scripts/check-sanitizers.sh [build-root]
+set -euo pipefail
+
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+builds=${1:-"$root/build/sanitizers"}
+jobs=$(nproc)
+
+address_flags="-fsanitize=address,undefined -fno-sanitize-recover=all"
+thread_flags="-fsanitize=thread"
+debug_flags="-O1 -g -fno-omit-frame-pointer"
+
+export ASAN_OPTIONS=detect_leaks=1:detect_stack_use_after_return=1:strict_string_checks=1:abort_on_error=1
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
+
+configure() {
+    local tree=$1 flags=$2
+    cmake -S "$root" -B "$builds/$tree" -G Ninja -DCMAKE_BUILD_TYPE= \
+        -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_CXX_FLAGS="$flags $debug_flags" \
+        -DPEXLAN_SPORTS_WERROR=ON >"$builds/$tree.configure.log"
+}
+
+mkdir -p "$builds"
+
+echo "sanitizers: address + undefined behaviour, whole test suite"
+configure address-undefined "$address_flags"
+cmake --build "$builds/address-undefined" -j "$jobs"
+ctest --test-dir "$builds/address-undefined" --output-on-failure -j "$jobs"
+
+echo "sanitizers: thread, threaded relay test"
+configure thread "$thread_flags"
+cmake --build "$builds/thread" -j "$jobs" --target pexlan_sports_threading_test
+"$builds/thread/tests/pexlan_sports_threading_test"
+
+echo "sanitizers: 2 builds clean"
