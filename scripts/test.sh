@@ -7,16 +7,10 @@ root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=${1:-"$root/build/test"}
 jobs=$(nproc)
 
-need_packages=()
-command -v cmake >/dev/null || need_packages+=(cmake)
-command -v ninja >/dev/null || need_packages+=(ninja-build)
-command -v g++ >/dev/null || need_packages+=(g++)
-[ -e /usr/lib/x86_64-linux-gnu/cmake/GTest ] || [ -e /usr/lib/cmake/GTest ] \
-    || need_packages+=(libgtest-dev)
-if [ ${#need_packages[@]} -gt 0 ]; then
-    echo "installing: ${need_packages[*]}"
-    apt-get update -qq && apt-get install -y -qq "${need_packages[@]}"
-fi
+# shellcheck source=ensure-deps.sh
+. "$root/scripts/ensure-deps.sh"
+# python3 for the binding's tests, pkg-config for the installed-consumer test.
+ensure_deps python3 pkg-config
 
 werror=OFF
 [ "${CI:-}" = true ] && werror=ON

@@ -84,7 +84,7 @@ TEST(StrokeTracker, EndsOnTheEleventhStillCall) {
     auto tracker = std::make_unique<PexlanSports>();
     std::vector<Sample> stream = {{0, 0, 3}};  // rise and jolt: starts on sample 0
     for (int i = 1; i <= 10; ++i) {
-        stream.push_back({0, 0, 3.0f - 0.1f * i});  // falls only
+        stream.push_back({0, 0, 3.0f - 0.1f * static_cast<float>(i)});  // falls only
     }
     stream.push_back({0, 0, 1.9f});
     stream.push_back({0, 0, 1.9f});

@@ -1,0 +1,33 @@
+"""pexlan_sports: pitch, roll and movement events from a handheld controller's
+accelerometer, through the library's C API.
+
+>>> from pexlan_sports import Tracker
+>>> tracker = Tracker()
+>>> tracker.process(0.0, 0.0, 1.0).action
+<Action.NONE: 0>
+"""
+
+from ._library import LibraryNotFoundError, library_path
+from ._tracker import (
+    Action,
+    Columns,
+    Result,
+    Tracker,
+    TrackerError,
+    action_name,
+    library_version,
+)
+from ._version import __version__
+
+__all__ = [
+    "Action",
+    "Columns",
+    "LibraryNotFoundError",
+    "Result",
+    "Tracker",
+    "TrackerError",
+    "action_name",
+    "library_path",
+    "library_version",
+    "__version__",
+]

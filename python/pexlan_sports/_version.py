@@ -1,0 +1,3 @@
+"""Version of the package; the build checks it against the library's."""
+
+__version__ = "1.0.0"

@@ -1,0 +1,19 @@
+# Sourced by the scripts in this folder: installs, from Debian, whatever the
+# build needs and this machine lacks. Extra package names may be passed as
+# arguments: ensure_deps PACKAGE...
+ensure_deps() {
+    local wanted=(cmake ninja-build g++ libgtest-dev "$@")
+    local missing=()
+    local package
+    for package in "${wanted[@]}"; do
+        dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' \
+            || missing+=("$package")
+    done
+    if [ ${#missing[@]} -gt 0 ]; then
+        echo "installing from Debian: ${missing[*]}"
+        local sudo=()
+        [ "$(id -u)" -eq 0 ] || sudo=(sudo)
+        "${sudo[@]}" apt-get update -qq
+        DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq "${missing[@]}"
+    fi
+}

@@ -1,0 +1,87 @@
+# Installs the build into a fresh prefix, then builds and runs the consumers
+# there exactly as the README shows: C++ through find_package, C through
+# pkg-config and Python through the installed package. All three print the
+# actions of the same swing, which must agree and include a stroke. Finally
+# checks that the README still quotes every consumer verbatim.
+#
+# cmake -DBUILD_DIR=... -DWORK_DIR=... -DCONFIG=... -DGENERATOR=...
+#       -DC_COMPILER=... -DCXX_COMPILER=... -DPYTHON=... -DLIBDIR=...
+#       -DPKGCONFIGDIR=... -DPYTHONDIR=... -P run_consumers.cmake
+cmake_minimum_required(VERSION 3.16)
+
+set(consumer_dir "${CMAKE_CURRENT_LIST_DIR}")
+get_filename_component(source_dir "${consumer_dir}/../.." ABSOLUTE)
+set(prefix "${WORK_DIR}/prefix")
+
+function(run_checked output_variable)
+    execute_process(COMMAND ${ARGN}
+        RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE errors)
+    if(NOT status EQUAL 0)
+        string(REPLACE ";" " " command "${ARGN}")
+        message(FATAL_ERROR "failed (${status}): ${command}\n${output}${errors}")
+    endif()
+    set(${output_variable} "${output}" PARENT_SCOPE)
+endfunction()
+
+file(REMOVE_RECURSE "${WORK_DIR}")
+# A single-configuration build without CMAKE_BUILD_TYPE has no configuration name.
+set(config_args)
+if(CONFIG)
+    set(config_args --config "${CONFIG}")
+endif()
+run_checked(ignored "${CMAKE_COMMAND}" --install "${BUILD_DIR}" ${config_args}
+    --prefix "${prefix}")
+# Only the installed copy may be used from here on.
+unset(ENV{PEXLAN_SPORTS_LIBRARY})
+unset(ENV{LD_LIBRARY_PATH})
+set(ENV{PYTHONDONTWRITEBYTECODE} 1)
+
+# C++ through find_package.
+run_checked(ignored "${CMAKE_COMMAND}" -S "${consumer_dir}" -B "${WORK_DIR}/cmake-build"
+    -G "${GENERATOR}" -DCMAKE_BUILD_TYPE=Release "-DCMAKE_CXX_COMPILER=${CXX_COMPILER}"
+    "-DCMAKE_PREFIX_PATH=${prefix}")
+run_checked(ignored "${CMAKE_COMMAND}" --build "${WORK_DIR}/cmake-build")
+run_checked(cpp_output "${WORK_DIR}/cmake-build/consumer")
+
+# C through pkg-config.
+set(ENV{PKG_CONFIG_PATH} "${prefix}/${PKGCONFIGDIR}")
+run_checked(pc_flags pkg-config --cflags --libs pexlan_sports)
+separate_arguments(pc_flags UNIX_COMMAND "${pc_flags}")
+run_checked(ignored "${C_COMPILER}" -std=c99 -Wall -Wextra -Wpedantic -Werror
+    "${consumer_dir}/consumer.c" ${pc_flags} -o "${WORK_DIR}/consumer_c")
+set(ENV{LD_LIBRARY_PATH} "${prefix}/${LIBDIR}")
+run_checked(c_output "${WORK_DIR}/consumer_c")
+unset(ENV{LD_LIBRARY_PATH})
+
+# Python through the installed package, which must find the installed library
+# on its own.
+set(ENV{PYTHONPATH} "${prefix}/${PYTHONDIR}")
+run_checked(python_output "${PYTHON}" "${consumer_dir}/consumer.py")
+run_checked(library_path "${PYTHON}" -c  # no ';' here: it would split the argument
+    "print(__import__('pexlan_sports').library_path(), end='')")
+get_filename_component(library_path "${library_path}" REALPATH)
+get_filename_component(real_prefix "${prefix}" REALPATH)
+string(FIND "${library_path}" "${real_prefix}/" at)
+if(NOT at EQUAL 0)
+    message(FATAL_ERROR "the installed Python package loaded ${library_path}, not the copy in ${prefix}")
+endif()
+
+if(NOT cpp_output MATCHES "sample [0-9]+: side[+-]\n")
+    message(FATAL_ERROR "the C++ consumer recognised no stroke:\n${cpp_output}")
+endif()
+foreach(language c python)
+    if(NOT ${language}_output STREQUAL cpp_output)
+        message(FATAL_ERROR "the ${language} consumer disagrees with the C++ one:\n"
+            "${${language}_output}\nversus\n${cpp_output}")
+    endif()
+endforeach()
+
+file(READ "${source_dir}/README.md" readme)
+foreach(quoted consumer.c consumer.cpp consumer.py CMakeLists.txt)
+    file(READ "${consumer_dir}/${quoted}" text)
+    string(FIND "${readme}" "${text}" at)
+    if(at EQUAL -1)
+        message(FATAL_ERROR "README.md no longer quotes tests/consumer/${quoted} verbatim")
+    endif()
+endforeach()
+message(STATUS "consumers agree:\n${cpp_output}")
