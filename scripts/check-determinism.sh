@@ -22,6 +22,7 @@ variants=(
 
 build_variant() {
     local name=$1 compiler=$2 flags=$3
+    rm -f "$builds/$name/CMakeCache.txt"  # the configure line alone decides the tree
     cmake -S "$root" -B "$builds/$name" -G Ninja -DCMAKE_BUILD_TYPE= \
         -DCMAKE_CXX_COMPILER="$compiler" -DCMAKE_CXX_FLAGS="$flags" \
         -DPEXLAN_SPORTS_BUILD_EXAMPLES=OFF >"$builds/$name.configure.log"

@@ -2,7 +2,10 @@
 # Runs the test suite built with clang under the address and undefined
 # behaviour sanitizers, and the threaded relay test under the thread
 # sanitizer. Each sanitizer gets a build tree of its own; its flags are given
-# on that tree's configure line only.
+# on that tree's configure line only. The trees link the library statically,
+# so every test program carries the sanitizer runtime itself; the tests that
+# need the shared library (the Python binding, the install and package
+# checks) stay with the ordinary build.
 # Usage: scripts/check-sanitizers.sh [build-root]
 set -euo pipefail
 
@@ -18,11 +21,23 @@ export ASAN_OPTIONS=detect_leaks=1:detect_stack_use_after_return=1:strict_string
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
 
+# A fresh cache each time: the configure line alone decides the tree.
 configure() {
     local tree=$1 flags=$2
+    rm -f "$builds/$tree/CMakeCache.txt"
     cmake -S "$root" -B "$builds/$tree" -G Ninja -DCMAKE_BUILD_TYPE= \
+        -DCMAKE_C_COMPILER=clang -DCMAKE_C_FLAGS="$flags $debug_flags" \
         -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_CXX_FLAGS="$flags $debug_flags" \
-        -DPEXLAN_SPORTS_WERROR=ON >"$builds/$tree.configure.log"
+        -DBUILD_SHARED_LIBS=OFF -DPEXLAN_SPORTS_WERROR=ON >"$builds/$tree.configure.log"
+}
+
+# Guards against a tree that quietly lost its flags.
+expect_instrumented() {
+    local binary=$1 symbol=$2
+    nm "$binary" | grep "$symbol" >/dev/null || {  # grep -q would cut nm short
+        echo "sanitizers: $binary lacks $symbol: the sanitizer flags did not apply"
+        exit 1
+    }
 }
 
 mkdir -p "$builds"
@@ -30,11 +45,13 @@ mkdir -p "$builds"
 echo "sanitizers: address + undefined behaviour, whole test suite"
 configure address-undefined "$address_flags"
 cmake --build "$builds/address-undefined" -j "$jobs"
+expect_instrumented "$builds/address-undefined/tests/pexlan_sports_tests" __asan_init
 ctest --test-dir "$builds/address-undefined" --output-on-failure -j "$jobs"
 
 echo "sanitizers: thread, threaded relay test"
 configure thread "$thread_flags"
 cmake --build "$builds/thread" -j "$jobs" --target pexlan_sports_threading_test
+expect_instrumented "$builds/thread/tests/pexlan_sports_threading_test" __tsan_init
 "$builds/thread/tests/pexlan_sports_threading_test"
 
 echo "sanitizers: 2 builds clean"

@@ -15,6 +15,7 @@ jobs=$(nproc)
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
+rm -f "$build/CMakeCache.txt"  # the configure line alone decides the tree
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE= -DCMAKE_CXX_COMPILER=clang++ \
     -DCMAKE_CXX_FLAGS="-fsanitize=address,undefined,fuzzer-no-link -fno-sanitize-recover=all -O1 -g" \
     -DBUILD_SHARED_LIBS=OFF -DPEXLAN_SPORTS_BUILD_FUZZERS=ON -DPEXLAN_SPORTS_BUILD_TESTS=OFF \
