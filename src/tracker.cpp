@@ -1,7 +1,4 @@
 // The tracker object and the per-sample pipeline that runs its stages in order.
-#include <cmath>
-#include <limits>
-
 #include "pexlan_sports_internal.h"
 
 using namespace pexlan_sports::detail;
@@ -12,15 +9,6 @@ const int PexlanSports::compactionKeep;
 namespace {
 constexpr float initialMotionThreshold = 0.2f;  // g
 constexpr int initialStepScale = 10;            // tenths of a call
-
-// Which NaN an operation with two NaN operands returns, and whether an
-// invalid operation's NaN has its sign flipped later, depend on the operand
-// order the compiler picked. Reporting every NaN as the one quiet NaN keeps
-// the outputs bit-identical across builds; nothing else depends on a NaN's
-// bits, since every comparison with one is false.
-float reported(float value) {
-    return std::isnan(value) ? std::numeric_limits<float>::quiet_NaN() : value;
-}
 }  // namespace
 
 PexlanSports::PexlanSports()
@@ -82,8 +70,8 @@ void PexlanSports::pexlanSpors(float x, float y, float z, float& deviation, shor
 
     // Written last, and once each, so a host passing one variable for two
     // outputs gets a defined result.
-    deviation = reported(sampleDeviation);
+    deviation = sampleDeviation;
     action = sampleAction;
-    pitch = reported(samplePitch);
-    roll = reported(sampleRoll);
+    pitch = samplePitch;
+    roll = sampleRoll;
 }

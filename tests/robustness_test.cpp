@@ -4,8 +4,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdint>
-#include <cstring>
 #include <limits>
 #include <memory>
 #include <vector>
@@ -86,33 +84,6 @@ TEST(Robustness, RecoversFromBurstsInsideAThrust) {
         feedAll(*tracker, rebound.samples());
         EXPECT_FALSE(tracker->thrustActive);
     }
-}
-
-// Which NaN the arithmetic yields depends on the compiler's operand order, so
-// every NaN is reported as the one quiet NaN, whatever payload or sign came in.
-TEST(Robustness, NaNOutputsAreTheOneQuietNaN) {
-    const auto fromBits = [](std::uint32_t bits) {
-        float value;
-        std::memcpy(&value, &bits, sizeof value);
-        return value;
-    };
-    const float payloadNaN = fromBits(0x7fc0beefu);
-    const float negativeNaN = fromBits(0xffc00123u);
-    const float signallingNaN = fromBits(0x7fa00001u);
-    const std::vector<Sample> samples = {
-        {0, 0, 1},      {payloadNaN, negativeNaN, signallingNaN}, {negativeNaN, 0, payloadNaN},
-        {inf, -inf, 0}, {signallingNaN, payloadNaN, negativeNaN}, {0, 0, 1}};
-    auto tracker = std::make_unique<PexlanSports>();
-    int nanOutputs = 0;
-    for (const Output& out : feedAll(*tracker, samples)) {
-        for (float value : {out.deviation, out.pitch, out.roll}) {
-            if (std::isnan(value)) {
-                nanOutputs += 1;
-                EXPECT_EQ(bitsOf(value), bitsOf(nan));
-            }
-        }
-    }
-    EXPECT_GT(nanOutputs, 6);
 }
 
 // A stroke running across the compaction keeps its direction, and so does
