@@ -8,6 +8,10 @@
 #ifndef PEXLAN_SPORTS_INTERNAL_H
 #define PEXLAN_SPORTS_INTERNAL_H
 
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+
 #include "pexlan_sports.h"
 
 namespace pexlan_sports::detail {
@@ -18,6 +22,79 @@ inline double wide(float v) {
 }
 inline float narrow(double v) {
     return static_cast<float>(v);
+}
+
+// When both operands of an operation are NaN, the hardware returns one of
+// them, and which one depends on the operand order the compiler chose: it may
+// swap the operands of + and *. PinnedDouble fixes the choice to the left
+// operand as written (quieted), so NaN payloads and signs come out the same
+// on every build. A NaN the operation itself creates (inf - inf, 0 * inf) is
+// the hardware's default NaN either way.
+struct PinnedDouble {
+    double value;
+};
+
+inline double quieted(double nan) {
+    constexpr std::uint64_t quietBit = std::uint64_t{1} << 51;
+    std::uint64_t bits;
+    std::memcpy(&bits, &nan, sizeof bits);
+    bits |= quietBit;
+    std::memcpy(&nan, &bits, sizeof bits);
+    return nan;
+}
+
+inline PinnedDouble pinned(double result, double left, double right) {
+    if (!std::isnan(result)) {
+        return {result};
+    }
+    if (std::isnan(left)) {
+        return {quieted(left)};
+    }
+    if (std::isnan(right)) {
+        return {quieted(right)};
+    }
+    return {result};
+}
+
+inline PinnedDouble operator+(PinnedDouble a, PinnedDouble b) {
+    return pinned(a.value + b.value, a.value, b.value);
+}
+inline PinnedDouble operator-(PinnedDouble a, PinnedDouble b) {
+    return pinned(a.value - b.value, a.value, b.value);
+}
+inline PinnedDouble operator*(PinnedDouble a, PinnedDouble b) {
+    return pinned(a.value * b.value, a.value, b.value);
+}
+inline PinnedDouble operator/(PinnedDouble a, PinnedDouble b) {
+    return pinned(a.value / b.value, a.value, b.value);
+}
+inline PinnedDouble operator*(double a, PinnedDouble b) {
+    return PinnedDouble{a} * b;
+}
+inline PinnedDouble operator*(PinnedDouble a, double b) {
+    return a * PinnedDouble{b};
+}
+inline PinnedDouble operator/(PinnedDouble a, double b) {
+    return a / PinnedDouble{b};
+}
+
+inline double valueOf(double v) {
+    return v;
+}
+inline double valueOf(PinnedDouble v) {
+    return v.value;
+}
+
+// Evaluates `formula` (a generic lambda over its operands) in double and
+// rounds the result to float. Only when the result is NaN is the formula
+// evaluated again with the NaN choice pinned, so ordinary samples pay one test.
+template <typename Formula, typename... Operands>
+float roundedResult(Formula formula, Operands... operands) {
+    const double fast = valueOf(formula(static_cast<double>(operands)...));
+    if (!std::isnan(fast)) {
+        return narrow(fast);
+    }
+    return narrow(valueOf(formula(PinnedDouble{static_cast<double>(operands)}...)));
 }
 
 struct Vector3 {

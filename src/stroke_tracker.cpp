@@ -80,26 +80,35 @@ struct SideLift {
 // The change of acceleration since the baseline, turned by the baseline's
 // roll: side is the fall of x and lift the rise of z at zero roll.
 SideLift sideLiftSinceBaseline(const PexlanSports& tracker, Vector3 s) {
-    const float u = narrow(wide(tracker.baseX) - wide(s.x));
-    const float w = narrow(wide(s.z) - wide(tracker.baseZ));
+    const auto difference = [](auto a, auto b) { return a - b; };
+    const float u = roundedResult(difference, tracker.baseX, s.x);
+    const float w = roundedResult(difference, s.z, tracker.baseZ);
     const double roll = wide(tracker.rollHistory[tracker.baselineIndex]);
     const float c = narrow(std::cos(roll));
     const float sn = narrow(std::sin(roll));
-    const float lift = narrow(wide(c) * wide(w) - wide(sn) * wide(u));
-    const float side = narrow(wide(w) * wide(sn) + wide(c) * wide(u));
+    const auto turned = [](auto a, auto b, auto c, auto d) { return a * b - c * d; };
+    const auto combined = [](auto a, auto b, auto c, auto d) { return a * b + c * d; };
+    const float lift = roundedResult(turned, c, w, sn, u);
+    const float side = roundedResult(combined, w, sn, c, u);
     return {side, lift};
 }
 
+// One step of each integral; the step is stepScale / 10 calls, written out so
+// that the roundings are the ones a plain running sum would not show.
 void integrate(PexlanSports& tracker, SideLift component) {
     const double step = wide(static_cast<float>(tracker.stepScale));
-    tracker.sideVelocity =
-        narrow(step * wide(component.side) / stepDivisor + wide(tracker.sideVelocity));
-    tracker.liftVelocity =
-        narrow(step * wide(component.lift) / stepDivisor + wide(tracker.liftVelocity));
+    const auto scaledRate = [step](auto rate, auto integral) {
+        return step * rate / stepDivisor + integral;
+    };
+    const auto scaledIntegral = [step](auto rate, auto integral) {
+        return rate * step / stepDivisor + integral;
+    };
+    tracker.sideVelocity = roundedResult(scaledRate, component.side, tracker.sideVelocity);
+    tracker.liftVelocity = roundedResult(scaledRate, component.lift, tracker.liftVelocity);
     tracker.sidePosition =
-        narrow(wide(tracker.sideVelocity) * step / stepDivisor + wide(tracker.sidePosition));
+        roundedResult(scaledIntegral, tracker.sideVelocity, tracker.sidePosition);
     tracker.liftPosition =
-        narrow(wide(tracker.liftVelocity) * step / stepDivisor + wide(tracker.liftPosition));
+        roundedResult(scaledIntegral, tracker.liftVelocity, tracker.liftPosition);
 }
 
 // The dominant direction of this call's movement. Keeps action when there

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <vector>
@@ -84,6 +86,25 @@ TEST(Robustness, RecoversFromBurstsInsideAThrust) {
         feedAll(*tracker, rebound.samples());
         EXPECT_FALSE(tracker->thrustActive);
     }
+}
+
+float nanWithBits(std::uint32_t bits) {
+    float v;
+    std::memcpy(&v, &bits, sizeof v);
+    return v;
+}
+
+// Where two NaNs meet, the left operand as written wins; compilers would
+// otherwise pick either, and NaN outputs would differ from build to build.
+TEST(Robustness, NaNPayloadsAreTheSameOnEveryBuild) {
+    auto tracker = std::make_unique<PexlanSports>();
+    feedAll(*tracker, std::vector<Sample>(3, Sample{0, 0, 1}));
+    feed(*tracker, {nanWithBits(0x7fc00001), 0, 1});
+    // Smoothed x is (previous x + this x) + the one before: payload 1 first.
+    const Output out = feed(*tracker, {nanWithBits(0xffc00002), 0, 1});
+    EXPECT_EQ(bitsOf(out.deviation), 0x7fc00001u);
+    EXPECT_EQ(bitsOf(out.roll), 0x7fc00001u);
+    EXPECT_EQ(bitsOf(out.pitch), bitsOf(-0.0f));
 }
 
 // A stroke running across the compaction keeps its direction, and so does
