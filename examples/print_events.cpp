@@ -1,7 +1,8 @@
 // A minimal host: feeds a recording to one tracker and prints each recognised
 // event with the samples it spans.
 //
-//   print_events [FILE]    FILE holds one "x,y,z" sample per line, in g;
+//   print_events [FILE]    FILE holds one "x,y,z" sample per line, in g (for
+//                          example data/sessions/mixed_session.csv);
 //                          a header line is skipped. Reads stdin without FILE.
 #include <cstdio>
 #include <fstream>
@@ -11,14 +12,9 @@
 #include <string>
 
 #include "pexlan_sports.h"
+#include "pexlan_sports_c.h"
 
 namespace {
-
-const char* actionName(short action) {
-    static const char* const names[] = {"none",       "side -",     "side +", "lift -",
-                                        "lift +",     "thrust",     "repeat"};
-    return action >= ActionNone && action <= ActionRepeat ? names[action] : "unknown";
-}
 
 bool parseSample(const std::string& line, float& x, float& y, float& z) {
     std::istringstream fields(line);
@@ -51,7 +47,8 @@ int run(std::istream& input) {
         tracker->pexlanSpors(x, y, z, deviation, action, pitch, roll);
         if (action != current) {
             if (current != ActionNone) {
-                std::printf("samples %6ld to %6ld  %s\n", first, index - 1, actionName(current));
+                std::printf("samples %6ld to %6ld  %s\n", first, index - 1,
+                            pexlan_sports_action_name(current));
             }
             current = action;
             first = index;
@@ -59,7 +56,8 @@ int run(std::istream& input) {
         ++index;
     }
     if (current != ActionNone) {
-        std::printf("samples %6ld to %6ld  %s\n", first, index - 1, actionName(current));
+        std::printf("samples %6ld to %6ld  %s\n", first, index - 1,
+                    pexlan_sports_action_name(current));
     }
     std::printf("%ld samples\n", index);
     return 0;

@@ -2,7 +2,9 @@
 # build needs and this machine lacks. Extra package names may be passed as
 # arguments: ensure_deps PACKAGE...
 ensure_deps() {
-    local wanted=(cmake ninja-build g++ libgtest-dev "$@")
+    # python3 runs several tests, pkg-config the installed-consumer test, and
+    # CLI11 parses the tools' command lines.
+    local wanted=(cmake ninja-build g++ libgtest-dev libcli11-dev python3 pkg-config "$@")
     local missing=()
     local package
     for package in "${wanted[@]}"; do

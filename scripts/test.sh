@@ -12,10 +12,8 @@ jobs=$(nproc)
 
 # shellcheck source=ensure-deps.sh
 . "$root/scripts/ensure-deps.sh"
-# python3 for the binding's tests, pkg-config for the installed-consumer test;
-# CLI11 for the long-run programs; clang and its sanitizer and libFuzzer
-# runtimes for the reliability checks.
-ensure_deps python3 pkg-config libcli11-dev clang libclang-rt-14-dev
+# clang and its sanitizer and libFuzzer runtimes for the reliability checks.
+ensure_deps clang libclang-rt-14-dev
 
 werror=OFF
 [ "${CI:-}" = true ] && werror=ON

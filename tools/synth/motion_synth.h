@@ -15,6 +15,7 @@
 #ifndef PEXLAN_MOTION_SYNTH_H
 #define PEXLAN_MOTION_SYNTH_H
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -49,6 +50,10 @@ class MotionSynth {
     // Gaussian noise of standard deviation `spread` g on every axis of every
     // later sample; 0 turns it off.
     MotionSynth& noise(double spread);
+
+    // Makes room for `count` more samples, so a long script grows the buffer
+    // once.
+    void reserve(std::size_t count) { samples_.reserve(samples_.size() + count); }
 
     const std::vector<Sample>& samples() const { return samples_; }
     double pitch() const { return pitch_; }  // rad

@@ -1,0 +1,353 @@
+// pexlan-replay: feeds a recording through a tracker and writes what it
+// recognised: per-sample outputs, events or a summary, and a timeline picture.
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "command_line.h"
+#include "event_log.h"
+#include "number_text.h"
+#include "pending_output.h"
+#include "sample_reader.h"
+#include "timeline_svg.h"
+#include "tracker_run.h"
+
+#ifdef _WIN32
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
+
+namespace {
+using namespace pexlan::replay;
+using pexlan::tools::appendFloat;
+using pexlan::tools::exitBadInput;
+using pexlan::tools::exitOutputFailed;
+using pexlan::tools::exitSuccess;
+
+constexpr std::size_t writeChunkBytes = 64u << 10;  // text gathered before each write
+constexpr int reportedBadLines = 20;                // with --skip-bad, later ones are only counted
+
+const char* const helpFooter = R"(
+Input: one sample per line, x, y, z in g (or m/s^2 with --units ms2),
+separated by commas, tabs or spaces; optionally a leading time column, which
+is ignored (the tracker counts samples), and a header line. Blank lines and
+lines starting with '#' are skipped. nan and inf are accepted: the tracker
+handles them. Input is read as a stream, in constant memory.
+
+Output (standard output, or the file given with -o):
+  default    CSV, one line per sample:
+             index,x,y,z,deviation,pitch,roll,action
+  --events   CSV, one line per event:
+             action,action_code,first_sample,last_sample,duration_samples,
+             peak_deviation_g,peak_abs_lift_g
+             An event is a run of consecutive samples reporting the same
+             nonzero action code, so a pumped stroke gives a lift event and
+             then a repeat event. peak_abs_lift_g is the largest magnitude of
+             the stroke's lift component (the change of acceleration since the
+             stroke's baseline, along the lift axis, in g), the quantity that
+             must reach 2 g three times for a repeat; 0 outside strokes.
+  --summary  samples processed, and samples and events per action.
+Units: x, y, z, deviation and lift in g; pitch and roll in radians; indices
+and durations in samples (index 0 is the first sample).
+
+Outputs appear only once the whole input has been read: malformed input
+(reported with file, line and column) leaves none behind and exits with
+status 2, unless --skip-bad skips such lines. Exit status 1: an output could
+not be written.
+
+Example:
+  pexlan-replay --events --svg session.svg data/sessions/mixed_session.csv
+)";
+
+struct Options {
+    std::string input = "-";
+    std::string output = "-";
+    std::string svgPath;
+    std::string units = "g";
+    bool events = false;
+    bool summary = false;
+    bool skipBad = false;
+};
+
+bool standardErrorIsTerminal() {
+#ifdef _WIN32
+    return _isatty(_fileno(stderr)) != 0;
+#else
+    return isatty(STDERR_FILENO) != 0;
+#endif
+}
+
+std::string inputName(const Options& options) {
+    return options.input == "-" ? "<stdin>" : options.input;
+}
+
+// A line on a terminal's standard error showing how far a long replay has
+// got; silent when standard error is not a terminal or the replay is quick.
+class ProgressLine {
+  public:
+    explicit ProgressLine(std::uint64_t inputBytes)
+        : enabled_(standardErrorIsTerminal()),
+          inputBytes_(inputBytes),
+          nextUpdate_(Clock::now() + firstUpdateAfter) {}
+
+    void update(std::uint64_t samples, std::uint64_t bytesRead) {
+        if (!enabled_ || samples % checkEverySamples != 0 || Clock::now() < nextUpdate_) {
+            return;
+        }
+        nextUpdate_ = Clock::now() + updateInterval;
+        shown_ = true;
+        if (inputBytes_ > 0) {
+            std::fprintf(stderr, "\rpexlan-replay: %llu samples, %.0f%% ",
+                         static_cast<unsigned long long>(samples),
+                         100.0 * static_cast<double>(bytesRead) / inputBytes_);
+        } else {
+            std::fprintf(stderr, "\rpexlan-replay: %llu samples ",
+                         static_cast<unsigned long long>(samples));
+        }
+    }
+
+    void clear() {
+        if (shown_) {
+            std::fprintf(stderr, "\r\033[K");
+            shown_ = false;
+        }
+    }
+
+  private:
+    using Clock = std::chrono::steady_clock;
+    static constexpr std::uint64_t checkEverySamples = 4096;
+    static constexpr std::chrono::milliseconds firstUpdateAfter{700};
+    static constexpr std::chrono::milliseconds updateInterval{250};
+
+    bool enabled_;
+    std::uint64_t inputBytes_;  // 0 when unknown
+    Clock::time_point nextUpdate_;
+    bool shown_ = false;
+};
+
+std::uint64_t regularFileSize(const std::string& path) {
+    std::error_code error;
+    if (path == "-" || !std::filesystem::is_regular_file(path, error)) {
+        return 0;
+    }
+    const std::uintmax_t size = std::filesystem::file_size(path, error);
+    return error ? 0 : static_cast<std::uint64_t>(size);
+}
+
+// Text for the chosen output, gathered and handed on in chunks.
+class TextSink {
+  public:
+    explicit TextSink(PendingOutput& output) : output_(output) {}
+
+    std::string& text() { return text_; }
+    void lineDone() {
+        if (text_.size() >= writeChunkBytes) {
+            flush();
+        }
+    }
+    void flush() {
+        output_.write(text_);
+        text_.clear();
+    }
+
+  private:
+    PendingOutput& output_;
+    std::string text_;
+};
+
+void appendSampleRow(std::string& out, const TrackedSample& s) {
+    out += std::to_string(s.index);
+    for (const float value : {s.input.x, s.input.y, s.input.z, s.deviation, s.pitch, s.roll}) {
+        out += ',';
+        appendFloat(out, value);
+    }
+    out += ',';
+    out += std::to_string(s.action);
+    out += '\n';
+}
+
+void appendEventRow(std::string& out, const Event& e) {
+    out += actionName(e.action);
+    out += ',' + std::to_string(e.action) + ',' + std::to_string(e.first) + ',' +
+           std::to_string(e.last) + ',' + std::to_string(e.durationSamples()) + ',';
+    appendFloat(out, e.peakDeviation);
+    out += ',';
+    appendFloat(out, e.peakAbsLift);
+    out += '\n';
+}
+
+void appendSummary(std::string& out, const ActionTally& tally, std::uint64_t skippedLines) {
+    char line[128];
+    std::snprintf(line, sizeof line, "samples processed  %llu\n",
+                  static_cast<unsigned long long>(tally.samples));
+    out += line;
+    if (skippedLines > 0) {
+        std::snprintf(line, sizeof line, "bad lines skipped  %llu\n",
+                      static_cast<unsigned long long>(skippedLines));
+        out += line;
+    }
+    out += "\naction         code    samples   events\n";
+    for (short action = 0; action < actionCodeCount; ++action) {
+        const std::string events =
+            action == ActionNone ? "-" : std::to_string(tally.eventsPerAction[action]);
+        std::snprintf(line, sizeof line, "%-13s  %4d  %9llu  %7s\n", actionName(action), action,
+                      static_cast<unsigned long long>(tally.samplesPerAction[action]),
+                      events.c_str());
+        out += line;
+    }
+}
+
+bool publish(PendingOutput& output) {
+    std::string error;
+    if (output.publish(error)) {
+        return true;
+    }
+    std::fprintf(stderr, "pexlan-replay: %s: write failed: %s\n", output.displayName().c_str(),
+                 error.c_str());
+    return false;
+}
+
+int replay(const Options& options, std::istream& in) {
+    PendingOutput output(options.output);
+    std::unique_ptr<PendingOutput> svgOutput;
+    if (!options.svgPath.empty()) {
+        svgOutput = std::make_unique<PendingOutput>(options.svgPath);
+    }
+    for (const PendingOutput* out : {&output, svgOutput.get()}) {
+        if (out != nullptr && !out->isOpen()) {
+            std::fprintf(stderr, "pexlan-replay: %s: cannot create\n", out->displayName().c_str());
+            return exitOutputFailed;
+        }
+    }
+
+    const Units units = options.units == "ms2" ? Units::MetresPerSecondSquared : Units::G;
+    SampleReader reader(in, units);
+    TrackerRun run;
+    EventSegmenter segmenter;
+    ActionTally tally;
+    std::optional<Timeline> timeline;
+    if (svgOutput) {
+        timeline.emplace();
+    }
+    ProgressLine progress(regularFileSize(options.input));
+    TextSink sink(output);
+    const bool perSample = !options.events && !options.summary;
+    if (perSample) {
+        sink.text() += "index,x,y,z,deviation,pitch,roll,action\n";
+    } else if (options.events) {
+        sink.text() +=
+            "action,action_code,first_sample,last_sample,duration_samples,peak_deviation_g,"
+            "peak_abs_lift_g\n";
+    }
+    const auto takeEvent = [&](const std::optional<Event>& event) {
+        if (event) {
+            tally.addEvent(*event);
+            if (options.events) {
+                appendEventRow(sink.text(), *event);
+            }
+        }
+    };
+
+    std::uint64_t skippedLines = 0;
+    InputSample sample{};
+    InputError error;
+    SampleReader::Status status;
+    while ((status = reader.next(sample, error)) != SampleReader::Status::End) {
+        if (status == SampleReader::Status::Bad) {
+            progress.clear();
+            if (!options.skipBad || skippedLines < reportedBadLines) {
+                std::fprintf(stderr, "pexlan-replay: %s:%llu:%zu: %s\n", inputName(options).c_str(),
+                             static_cast<unsigned long long>(error.line), error.column,
+                             error.message.c_str());
+            }
+            if (!options.skipBad) {
+                std::fprintf(stderr,
+                             "pexlan-replay: nothing written; --skip-bad skips such lines\n");
+                return exitBadInput;
+            }
+            ++skippedLines;
+            continue;
+        }
+        const TrackedSample tracked = run.step(sample);
+        tally.addSample(tracked.action);
+        takeEvent(segmenter.add(tracked));
+        if (perSample) {
+            appendSampleRow(sink.text(), tracked);
+        }
+        if (timeline) {
+            timeline->add(tracked);
+        }
+        sink.lineDone();
+        progress.update(tally.samples, reader.bytesRead());
+    }
+    progress.clear();
+    if (reader.readFailed()) {
+        std::fprintf(stderr, "pexlan-replay: %s: read error\n", inputName(options).c_str());
+        return exitBadInput;
+    }
+    takeEvent(segmenter.finish());
+    if (options.summary) {
+        appendSummary(sink.text(), tally, skippedLines);
+    }
+    sink.flush();
+    if (skippedLines > 0) {
+        std::fprintf(stderr, "pexlan-replay: %s: skipped %llu bad lines\n",
+                     inputName(options).c_str(), static_cast<unsigned long long>(skippedLines));
+    }
+    if (tally.samples == 0) {
+        std::fprintf(stderr, "pexlan-replay: %s: no samples\n", inputName(options).c_str());
+    }
+    if (svgOutput) {
+        const std::string title = std::filesystem::path(inputName(options)).filename().string();
+        svgOutput->write(timeline->svg(title, tally));
+        if (!publish(*svgOutput)) {
+            return exitOutputFailed;
+        }
+    }
+    return publish(output) ? exitSuccess : exitOutputFailed;
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+    CLI::App app{
+        "Feeds a recording of accelerometer samples through a tracker and writes what it "
+        "recognised: its outputs for every sample (the default), its events, or a summary; "
+        "optionally also a timeline picture.",
+        "pexlan-replay"};
+    Options options;
+    app.add_option("input", options.input, "Samples to read; - or none reads standard input");
+    app.add_option("-o,--output", options.output,
+                   "File to write; - or none writes standard output");
+    app.add_option("--units", options.units, "Units of x, y and z: g (default) or ms2 (m/s^2)")
+        ->check(CLI::IsMember({"g", "ms2"}));
+    auto* events = app.add_flag("--events", options.events, "One line per recognised event");
+    app.add_flag("--summary", options.summary, "Samples and events per action")->excludes(events);
+    app.add_option("--svg", options.svgPath,
+                   "Also draw the timeline: curves, deviation, pitch, roll and action bands");
+    app.add_flag("--skip-bad", options.skipBad,
+                 "Report malformed lines and skip them instead of stopping");
+    app.footer(helpFooter);
+    if (const std::optional<int> status = pexlan::tools::parseCommandLine(app, argc, argv)) {
+        return *status;
+    }
+
+    if (options.input == "-") {
+        std::ios::sync_with_stdio(false);
+        return replay(options, std::cin);
+    }
+    std::ifstream file(options.input, std::ios::binary);
+    if (!file) {
+        std::fprintf(stderr, "pexlan-replay: %s: cannot open: %s\n", options.input.c_str(),
+                     std::strerror(errno));
+        return exitBadInput;
+    }
+    return replay(options, file);
+}

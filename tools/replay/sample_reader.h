@@ -1,0 +1,99 @@
+// Reads accelerometer samples from text, one sample per line, in constant
+// memory whatever the input's length.
+//
+// Accepted layouts:
+//  - values separated by commas (CSV), or by tabs or spaces (TSV, plain
+//    columns); the first line that is not blank decides which, and every
+//    later line must follow it;
+//  - three values x, y, z per line, or four with a leading time column,
+//    which is checked to be a number and then ignored (the tracker counts
+//    samples, not time); the header, when it has 3 or 4 names, or else the
+//    first sample line decides which, and every later line must have as many;
+//  - an optional header line: the first line that is not blank, when its
+//    first value is not a number;
+//  - blank lines, and lines starting with '#', are skipped; CRLF line ends
+//    and a UTF-8 byte order mark are accepted.
+// Numbers are decimal, as written by C, Python or spreadsheets. "nan", "inf"
+// and "-inf" are accepted and passed to the tracker, which handles them
+// (sensor logs use them for dropouts); numbers beyond the range of a 32-bit
+// float are rejected.
+#ifndef PEXLAN_REPLAY_SAMPLE_READER_H
+#define PEXLAN_REPLAY_SAMPLE_READER_H
+
+#include <cstddef>
+#include <cstdint>
+#include <istream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace pexlan::replay {
+
+enum class Units {
+    G,                      // values are in g, passed on unchanged
+    MetresPerSecondSquared  // values are in m/s^2, divided by standard gravity
+};
+
+struct InputSample {
+    float x, y, z;  // g
+};
+
+struct InputError {
+    std::uint64_t line = 0;  // 1-based
+    std::size_t column = 0;  // 1-based, in bytes
+    std::string message;     // what was expected, and what was found
+};
+
+class SampleReader {
+  public:
+    static constexpr std::size_t maxLineLength = 4096;  // bytes; longer lines are rejected
+
+    enum class Status {
+        Sample,  // `sample` holds the next sample
+        End,     // the input is exhausted
+        Bad      // `error` says why the line was rejected; the next call
+                 // continues with the line after it
+    };
+
+    SampleReader(std::istream& in, Units units);
+
+    Status next(InputSample& sample, InputError& error);
+
+    std::uint64_t bytesRead() const { return bytesRead_; }
+    // The stream reported an error: End came early.
+    bool readFailed() const { return readFailed_; }
+
+  private:
+    enum class Separator { Unknown, Comma, Blank };
+    enum class LineKind { Sample, Ignored, Bad };
+
+    bool readLine();
+    LineKind parseLine(InputSample& sample, InputError& error);
+    void takeColumnsFromHeader(std::size_t names);
+    std::string columnCountMessage(std::size_t found) const;
+    bool readValue(std::string_view text, std::size_t column, const char* name, Units units,
+                   float& value, InputError& error) const;
+    LineKind reject(std::size_t column, std::string message, InputError& error) const;
+
+    std::istream& in_;
+    Units units_;
+    std::vector<char> chunk_;  // bytes read ahead of the current line
+    std::size_t chunkStart_ = 0;
+    std::size_t chunkEnd_ = 0;
+    std::uint64_t bytesRead_ = 0;
+    bool readFailed_ = false;
+
+    std::string line_;  // the current line, at most maxLineLength + 1 bytes
+    bool lineTruncated_ = false;
+    std::uint64_t lineNumber_ = 0;
+
+    // What earlier lines settled.
+    Separator separator_ = Separator::Unknown;
+    bool sawContent_ = false;        // a line that is not blank nor a comment
+    std::size_t columns_ = 0;        // 3 or 4 once known, 0 before
+    std::uint64_t columnsLine_ = 0;  // the line that decided columns_
+};
+
+}  // namespace pexlan::replay
+
+#endif  // PEXLAN_REPLAY_SAMPLE_READER_H

@@ -1,0 +1,71 @@
+// A timeline of a replayed stream as an SVG picture: the smoothed axes, the
+// deviation, pitch and roll, and the recognised actions as coloured bands.
+//
+// However long the stream, the timeline keeps at most plotWidth columns, each
+// holding the minimum and maximum of every curve over its samples and how
+// many samples reported each action. When the columns are full, neighbours
+// merge in pairs and every later column takes twice as many samples. Only the
+// drawing is decimated so: every sample still goes through the tracker.
+#ifndef PEXLAN_REPLAY_TIMELINE_SVG_H
+#define PEXLAN_REPLAY_TIMELINE_SVG_H
+
+#include <array>
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "event_log.h"
+#include "tracker_run.h"
+
+namespace pexlan::replay {
+
+class Timeline {
+  public:
+    static constexpr int plotWidth = 1080;  // px, and the most columns kept (even)
+
+    void add(const TrackedSample& sample);
+
+    // The picture, titled with `sourceName`; `tally` gives the event counts
+    // shown in the legend.
+    std::string svg(const std::string& sourceName, const ActionTally& tally) const;
+
+    enum Series { SmoothX, SmoothY, SmoothZ, Deviation, Pitch, Roll, SeriesCount };
+
+    // The finite values a column saw of one curve; empty when there were none.
+    struct Extent {
+        float low = std::numeric_limits<float>::infinity();
+        float high = -std::numeric_limits<float>::infinity();
+        double sum = 0;
+        std::uint64_t count = 0;
+
+        bool empty() const { return count == 0; }
+        double mean() const { return sum / static_cast<double>(count); }
+        void add(float value);
+        void merge(const Extent& other);
+    };
+
+    struct Column {
+        std::array<Extent, SeriesCount> series;
+        std::array<std::uint64_t, actionCodeCount> actionSamples{};
+
+        // The action to colour the column with: the nonzero code reported by
+        // most of its samples, so that even a short event stays visible.
+        short shownAction() const;
+    };
+
+    const std::vector<Column>& columns() const { return columns_; }
+    std::uint64_t samplesPerColumn() const { return samplesPerColumn_; }
+    std::uint64_t samples() const { return samples_; }
+
+  private:
+    void mergeColumnPairs();
+
+    std::vector<Column> columns_;
+    std::uint64_t samplesPerColumn_ = 1;
+    std::uint64_t samples_ = 0;
+};
+
+}  // namespace pexlan::replay
+
+#endif  // PEXLAN_REPLAY_TIMELINE_SVG_H
