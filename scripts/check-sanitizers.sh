@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # Runs the test suite built with clang under the address and undefined
-# behaviour sanitizers, and the threaded relay test under the thread
-# sanitizer. Each sanitizer gets a build tree of its own; its flags are given
-# on that tree's configure line only. The trees link the library statically,
-# so every test program carries the sanitizer runtime itself; the tests that
-# need the shared library (the Python binding, the install and package
-# checks) stay with the ordinary build.
+# behaviour sanitizers; then the replay tool and the synthesizer, built the
+# same way, on the bundled sessions and on malformed files (the fuzz
+# corpora); then the threaded relay test under the thread sanitizer. Each
+# sanitizer gets a build tree of its own; its flags are given on that tree's
+# configure line only. The trees link the library statically, so every test
+# program carries the sanitizer runtime itself; the tests that need the
+# shared library (the Python binding, the install and package checks) stay
+# with the ordinary build.
 # Usage: scripts/check-sanitizers.sh [build-root]
 set -euo pipefail
 
@@ -18,7 +20,7 @@ thread_flags="-fsanitize=thread"
 debug_flags="-O1 -g -fno-omit-frame-pointer"
 
 export ASAN_OPTIONS=detect_leaks=1:detect_stack_use_after_return=1:strict_string_checks=1:abort_on_error=1
-export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1:abort_on_error=1
 export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
 
 # A fresh cache each time: the configure line alone decides the tree.
@@ -47,6 +49,32 @@ configure address-undefined "$address_flags"
 cmake --build "$builds/address-undefined" -j "$jobs"
 expect_instrumented "$builds/address-undefined/tests/pexlan_sports_tests" __asan_init
 ctest --test-dir "$builds/address-undefined" --output-on-failure -j "$jobs"
+
+# Exit 0, or 2 for malformed input; any other status or a sanitizer report
+# fails the run.
+run_tool() {
+    local log=$builds/tool.log status=0
+    "$@" >/dev/null 2>"$log" || status=$?
+    if [ "$status" -ne 0 ] && [ "$status" -ne 2 ] || grep -E "Sanitizer|runtime error" "$log" >/dev/null; then
+        cat "$log"
+        echo "sanitizers: '$*' ended with status $status"
+        exit 1
+    fi
+}
+
+echo "sanitizers: address + undefined behaviour, the tools on bundled and malformed files"
+tools=$builds/address-undefined/tools
+replay_inputs=("$root"/data/sessions/*.csv "$root"/fuzz/corpus/replay_input/*)
+for input in "${replay_inputs[@]}"; do
+    run_tool "$tools/replay/pexlan-replay" "$input"
+    run_tool "$tools/replay/pexlan-replay" --events --skip-bad --svg "$builds/timeline.svg" "$input"
+    run_tool "$tools/replay/pexlan-replay" --summary --units ms2 "$input"
+done
+scripts=("$root"/data/sessions/*.synth "$root"/fuzz/corpus/synth_script/*)
+for script in "${scripts[@]}"; do
+    run_tool "$tools/synth/pexlan-synth" "$script"
+done
+echo "sanitizers: pexlan-replay on ${#replay_inputs[@]} files, pexlan-synth on ${#scripts[@]}, all clean"
 
 echo "sanitizers: thread, threaded relay test"
 configure thread "$thread_flags"

@@ -20,7 +20,11 @@ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE= -DCMAKE_CXX_COMPILER=c
     -DCMAKE_CXX_FLAGS="-fsanitize=address,undefined,fuzzer-no-link -fno-sanitize-recover=all -O1 -g" \
     -DBUILD_SHARED_LIBS=OFF -DPEXLAN_SPORTS_BUILD_FUZZERS=ON -DPEXLAN_SPORTS_BUILD_TESTS=OFF \
     -DPEXLAN_SPORTS_BUILD_EXAMPLES=OFF -DPEXLAN_SPORTS_WERROR=ON >"$build.configure.log"
-cmake --build "$build" -j "$jobs"
+names=()
+for corpus in "$root"/fuzz/corpus/*/; do
+    names+=("$(basename "$corpus")")
+done
+cmake --build "$build" -j "$jobs" --target "${names[@]/#/pexlan_fuzz_}"
 
 # Keeps what libFuzzer left behind for a failed target as regression inputs.
 keep_crashes() {
@@ -64,7 +68,7 @@ fuzz_target() {
 }
 
 failed=0
-for corpus in "$root"/fuzz/corpus/*/; do
-    fuzz_target "$(basename "$corpus")" || failed=1
+for name in "${names[@]}"; do
+    fuzz_target "$name" || failed=1
 done
 exit "$failed"
