@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test. Installs what it needs from Debian
 # first, so it works on a fresh machine. Usage: scripts/test.sh [build-dir]
+# PEXLAN_SPORTS_WEB=OFF leaves out the browser page and its tests
+# (WebAssembly build with emscripten, headless Chromium, npm packages).
 # PEXLAN_SPORTS_QUICK=1 skips the reliability checks (sanitizer builds,
 # fuzzing, cross-build comparison) for a quick local run; CI runs them all.
 # PEXLAN_SPORTS_FUZZ_SECONDS sets the fuzzing time per target (default 60).
@@ -10,16 +12,31 @@ root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=${1:-"$root/build/test"}
 jobs=$(nproc)
 
+# The browser tests (on unless PEXLAN_SPORTS_WEB=OFF) need emscripten,
+# Chromium and Node.js with npm.
+web=${PEXLAN_SPORTS_WEB:-ON}
+web_packages=()
+if [ "$web" = ON ]; then
+    web_packages=(emscripten chromium)
+    command -v node >/dev/null || web_packages+=(nodejs)
+    command -v npm >/dev/null || web_packages+=(npm)
+fi
+
 # shellcheck source=ensure-deps.sh
 . "$root/scripts/ensure-deps.sh"
 # clang and its sanitizer and libFuzzer runtimes for the reliability checks.
-ensure_deps clang libclang-rt-14-dev
+ensure_deps "${web_packages[@]}" clang libclang-rt-14-dev
 
 werror=OFF
 [ "${CI:-}" = true ] && werror=ON
 
+if [ "$web" = ON ]; then
+    # The browser tests' own packages, exactly as locked.
+    (cd "$root/web" && npm ci --no-audit --no-fund)
+fi
+
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DPEXLAN_SPORTS_WERROR="$werror"
+    -DPEXLAN_SPORTS_WERROR="$werror" -DPEXLAN_SPORTS_BUILD_WEB="$web"
 cmake --build "$build" -j "$jobs"
 ctest --test-dir "$build" --output-on-failure -j "$jobs"
 

@@ -13,10 +13,6 @@ namespace {
 using synth::Direction;
 using synth::MotionSynth;
 
-std::vector<Sample> repeated(Sample s, int count) {
-    return std::vector<Sample>(count, s);
-}
-
 // A length of 1 - 0.8 (exactly representable) gives a deviation of exactly
 // 0.8, the least that starts a stroke.
 constexpr float joltLength = 0.19999998807907104f;  // g

@@ -12,10 +12,6 @@
 namespace pexlan::test {
 namespace {
 
-std::vector<Sample> repeated(Sample s, int count) {
-    return std::vector<Sample>(count, s);
-}
-
 std::vector<Sample> operator+(std::vector<Sample> a, const std::vector<Sample>& b) {
     a.insert(a.end(), b.begin(), b.end());
     return a;

@@ -32,6 +32,10 @@ struct Output {
     }
 };
 
+inline std::vector<Sample> repeated(Sample s, int count) {
+    return std::vector<Sample>(count, s);
+}
+
 inline Output feed(PexlanSports& tracker, Sample s) {
     Output out{};
     tracker.pexlanSpors(s.x, s.y, s.z, out.deviation, out.action, out.pitch, out.roll);
