@@ -7,8 +7,11 @@
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-build=${1:-"$root/build/soak"}
-shift || true
+build=$root/build/soak
+if [ $# -gt 0 ] && [ "${1#-}" = "$1" ]; then
+    build=$1
+    shift
+fi
 
 # shellcheck source=ensure-deps.sh
 . "$root/scripts/ensure-deps.sh"
