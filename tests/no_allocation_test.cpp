@@ -56,7 +56,21 @@ void operator delete[](void* p, std::size_t) noexcept {
     std::free(p);
 }
 
-#if defined(__GLIBC__)
+// Sanitizers bring their own malloc, which must not be replaced.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || \
+    __has_feature(memory_sanitizer)
+#define PEXLAN_TEST_SANITIZED 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define PEXLAN_TEST_SANITIZED 1
+#endif
+#if defined(__GLIBC__) && !defined(PEXLAN_TEST_SANITIZED)
+#define PEXLAN_TEST_COUNTS_MALLOC 1
+#endif
+
+#if defined(PEXLAN_TEST_COUNTS_MALLOC)
 // malloc and its relatives too, forwarding to glibc's own implementation, so
 // that a C-style allocation anywhere in the process is counted as well.
 extern "C" {
@@ -130,7 +144,7 @@ TEST(NoAllocation, CountingSeesNewAndMalloc) {
     block = std::malloc(16);
     std::free(block);
     EXPECT_GE(afterNew - before, 1);
-#if defined(__GLIBC__)
+#if defined(PEXLAN_TEST_COUNTS_MALLOC)
     EXPECT_GE(allocations.load() - afterNew, 1);
 #endif
 }
