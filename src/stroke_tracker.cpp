@@ -16,6 +16,7 @@ constexpr int baselineWindowCap = 10;   // samples; the window holds min(n, cap)
 constexpr float levelLimit = 1.0f;      // g, a stroke ends only while y is below this
 constexpr int classificationSteps = 5;  // calls that decide the direction afresh
 constexpr double stepDivisor = 10.0;    // stepScale is in tenths of a call
+constexpr int unitStepScale = 10;       // stepScale of one call per step
 
 bool risesSincePreviousCall(const PexlanSports& tracker, Vector3 s, float deviation) {
     const double threshold = wide(tracker.motionThreshold);
@@ -123,11 +124,17 @@ Integrals integralsWith(const PexlanSports& tracker, SideLift component) {
     const auto rounded = [](auto v) { return narrow(valueOf(v)); };
     const Number step = of(static_cast<float>(tracker.stepScale));
     const Number divisor{stepDivisor};
+    // With the constructor's stepScale of 10, step * v / 10 is v itself: a
+    // float times 10 is exact in double, and dividing that by 10 gives v back
+    // (NaN payloads, infinities and signed zeros included). The integrals are
+    // then plain sums with the same bits and no divisions.
+    const bool unitStep = tracker.stepScale == unitStepScale;
+    const auto scaled = [&](Number v) { return unitStep ? v : step * v / divisor; };
     Integrals next{};
-    next.sideVelocity = rounded(step * of(component.side) / divisor + of(tracker.sideVelocity));
-    next.liftVelocity = rounded(step * of(component.lift) / divisor + of(tracker.liftVelocity));
-    next.sidePosition = rounded(of(next.sideVelocity) * step / divisor + of(tracker.sidePosition));
-    next.liftPosition = rounded(of(next.liftVelocity) * step / divisor + of(tracker.liftPosition));
+    next.sideVelocity = rounded(scaled(of(component.side)) + of(tracker.sideVelocity));
+    next.liftVelocity = rounded(scaled(of(component.lift)) + of(tracker.liftVelocity));
+    next.sidePosition = rounded(scaled(of(next.sideVelocity)) + of(tracker.sidePosition));
+    next.liftPosition = rounded(scaled(of(next.liftVelocity)) + of(tracker.liftPosition));
     return next;
 }
 
