@@ -14,18 +14,9 @@ build=${1:-"$root/build/bench"}
 cpu=${BENCH_CPU:-$(($(nproc) - 1))}
 repetitions=${BENCH_REPETITIONS:-9}
 
-need_packages=()
-command -v cmake >/dev/null || need_packages+=(cmake)
-command -v ninja >/dev/null || need_packages+=(ninja-build)
-command -v g++ >/dev/null || need_packages+=(g++)
-command -v valgrind >/dev/null || need_packages+=(valgrind)
-command -v python3 >/dev/null || need_packages+=(python3)
-[ -e /usr/lib/x86_64-linux-gnu/cmake/benchmark ] || [ -e /usr/lib/cmake/benchmark ] \
-    || need_packages+=(libbenchmark-dev)
-if [ ${#need_packages[@]} -gt 0 ]; then
-    echo "installing: ${need_packages[*]}"
-    apt-get update -qq && apt-get install -y -qq "${need_packages[@]}"
-fi
+# shellcheck source=ensure-deps.sh
+. "$root/scripts/ensure-deps.sh"
+ensure_deps libbenchmark-dev valgrind
 
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DPEXLAN_SPORTS_BUILD_BENCHMARKS=ON -DPEXLAN_SPORTS_BUILD_TESTS=OFF \
