@@ -1,0 +1,53 @@
+# Checks that the shared library exports exactly its public interface: the
+# tracker class (constructors, assignment, destructor, vtable, typeinfo, the
+# per-sample call and the two constants) and the C API, and no internal helper.
+#
+# cmake -DLIBRARY=... -DNM=... -P check_exports.cmake
+cmake_minimum_required(VERSION 3.16)
+
+execute_process(COMMAND "${NM}" -D -C --defined-only "${LIBRARY}"
+    RESULT_VARIABLE status OUTPUT_VARIABLE listing ERROR_VARIABLE errors)
+if(NOT status EQUAL 0)
+    message(FATAL_ERROR "${NM} failed (${status}): ${errors}")
+endif()
+
+set(expected
+    "PexlanSports::PexlanSports()"
+    "PexlanSports::PexlanSports(PexlanSports const&)"
+    "PexlanSports::operator=(PexlanSports const&)"
+    "PexlanSports::pexlanSpors(float, float, float, float&, short&, float&, float&)"
+    "PexlanSports::~PexlanSports()"
+    "PexlanSports::compactionKeep"
+    "PexlanSports::historyLength"
+    "typeinfo for PexlanSports"
+    "typeinfo name for PexlanSports"
+    "vtable for PexlanSports"
+    pexlan_sports_action_name
+    pexlan_sports_clone
+    pexlan_sports_copy
+    pexlan_sports_create
+    pexlan_sports_destroy
+    pexlan_sports_process
+    pexlan_sports_process_batch
+    pexlan_sports_process_columns
+    pexlan_sports_version_number
+    pexlan_sports_version_string)
+
+# Each line is "address type name"; weak symbols (w) come from the runtime.
+string(REPLACE "\n" ";" lines "${listing}")
+set(exported)
+foreach(line IN LISTS lines)
+    if(line MATCHES "^[0-9a-fA-F]+ [^wWvV] (.+)$")
+        list(APPEND exported "${CMAKE_MATCH_1}")
+    endif()
+endforeach()
+list(REMOVE_DUPLICATES exported)
+list(SORT exported)
+list(SORT expected)
+if(NOT exported STREQUAL expected)
+    set(unexpected ${exported})
+    list(REMOVE_ITEM unexpected ${expected})
+    set(missing ${expected})
+    list(REMOVE_ITEM missing ${exported})
+    message(FATAL_ERROR "exports differ\n  unexpected: ${unexpected}\n  missing: ${missing}")
+endif()
