@@ -24,7 +24,9 @@
  *   build, whatever the compiler or optimisation level, for every input,
  *   including zeros of either sign, infinities and NaNs. Non-finite inputs are
  *   not errors; they flow through the arithmetic and the tracker recovers once
- *   finite samples resume.
+ *   finite samples resume. Where two NaNs meet in one operation, the result
+ *   carries the left operand's NaN as the formula is written (quieted), never
+ *   whichever the compiler's operand order would pick.
  *
  * Memory
  *   A tracker holds all of its state by value (about 82 KB, mostly three
