@@ -10,23 +10,8 @@
 namespace pexlan::test {
 namespace {
 
-using synth::Direction;
-using synth::MotionSynth;
-
-// Rest, a stroke, a thrust and a pumped stroke, long enough to compact.
 std::vector<Sample> session() {
-    MotionSynth motion(11);
-    motion.noise(0.02);
-    while (motion.samples().size() < 5000) {
-        motion.restAt(0.2, -0.5, 25)
-            .swing(Direction::SideNegative, 3, 8)
-            .rest(30)
-            .thrust(3, 3)
-            .rest(30)
-            .pump(Direction::LiftPositive, 3, 10, 4)
-            .rest(30);
-    }
-    return motion.samples();
+    return mixedSession(11, 5000);
 }
 
 void expectSameFuture(PexlanSports& a, PexlanSports& b, const std::vector<Sample>& samples,

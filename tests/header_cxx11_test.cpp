@@ -1,8 +1,8 @@
 // Compiled as C++11: the public header must build in any host's dialect, and
 // the class must keep the shape hosts rely on.
-#include "pexlan_sports.h"
-
 #include <type_traits>
+
+#include "pexlan_sports.h"
 
 static_assert(sizeof(ActionCode) == sizeof(short), "action codes travel as a short");
 static_assert(std::is_polymorphic<PexlanSports>::value, "the destructor is virtual");

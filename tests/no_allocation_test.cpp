@@ -108,23 +108,9 @@ int posix_memalign(void** p, std::size_t alignment, std::size_t size) {
 namespace pexlan::test {
 namespace {
 
-using synth::Direction;
-using synth::MotionSynth;
-
-// Every kind of motion, non-finite bursts and several compactions.
+// Every recogniser, non-finite bursts and several compactions.
 std::vector<Sample> longSession() {
-    MotionSynth motion(5);
-    motion.noise(0.02);
-    while (motion.samples().size() < 20000) {
-        motion.restAt(0.1, 0.4, 20)
-            .swing(Direction::SidePositive, 3, 8)
-            .rest(15)
-            .thrust(3, 3)
-            .rest(15)
-            .pump(Direction::LiftNegative, 3, 10, 4)
-            .rest(20);
-    }
-    std::vector<Sample> samples = motion.samples();
+    std::vector<Sample> samples = mixedSession(5, 20000);
     constexpr float nan = std::numeric_limits<float>::quiet_NaN();
     constexpr float inf = std::numeric_limits<float>::infinity();
     for (std::size_t i = 500; i < samples.size(); i += 997) {
@@ -169,7 +155,7 @@ TEST(NoAllocation, TrackerCallsCopiesAndAssignmentsNeverAllocate) {
 
     // The session really exercised the recognisers.
     const std::vector<short> actions = actionsOf(outputs);
-    for (short action : {ActionSidePositive, ActionThrust, ActionLiftNegative, ActionRepeat}) {
+    for (short action : {ActionSideNegative, ActionThrust, ActionLiftPositive, ActionRepeat}) {
         EXPECT_NE(std::count(actions.begin(), actions.end(), action), 0) << action;
     }
 }

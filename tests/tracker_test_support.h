@@ -3,6 +3,7 @@
 #ifndef PEXLAN_TRACKER_TEST_SUPPORT_H
 #define PEXLAN_TRACKER_TEST_SUPPORT_H
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -31,6 +32,24 @@ struct Output {
                bitsOf(pitch) == bitsOf(other.pitch) && bitsOf(roll) == bitsOf(other.roll);
     }
 };
+
+// Rest, a side stroke, a thrust and a pumped lift stroke, over and over until
+// there are at least minSamples: every recogniser runs, and a long session
+// passes the history compaction.
+inline std::vector<Sample> mixedSession(std::uint64_t seed, std::size_t minSamples) {
+    synth::MotionSynth motion(seed);
+    motion.noise(0.02);
+    while (motion.samples().size() < minSamples) {
+        motion.restAt(0.2, -0.5, 25)
+            .swing(synth::Direction::SideNegative, 3, 8)
+            .rest(30)
+            .thrust(3, 3)
+            .rest(30)
+            .pump(synth::Direction::LiftPositive, 3, 10, 4)
+            .rest(30);
+    }
+    return motion.samples();
+}
 
 inline std::vector<Sample> repeated(Sample s, int count) {
     return std::vector<Sample>(count, s);
