@@ -138,14 +138,7 @@ void plainMemcpy(benchmark::State& state) {
 
 // One tracker per thread, all on the same stream.
 void trackerPerThread(benchmark::State& state) {
-    const Stream* stream = findStream(threadStream);
-    auto tracker = std::make_unique<PexlanSports>();
-    std::vector<TrackerOutput> outputs(stream->samples.size());
-    for (auto _ : state) {
-        trackerPass(*tracker, stream->samples.data(), stream->samples.size(), outputs.data());
-        benchmark::ClobberMemory();
-    }
-    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(stream->samples.size()));
+    trackerOnStream(state, findStream(threadStream));
 }
 
 void registerBenchmarks() {

@@ -72,12 +72,6 @@ inline PinnedDouble operator*(PinnedDouble a, PinnedDouble b) {
 inline PinnedDouble operator/(PinnedDouble a, PinnedDouble b) {
     return pinned(a.value / b.value, a.value, b.value);
 }
-inline PinnedDouble operator*(double a, PinnedDouble b) {
-    return PinnedDouble{a} * b;
-}
-inline PinnedDouble operator*(PinnedDouble a, double b) {
-    return a * PinnedDouble{b};
-}
 inline PinnedDouble operator/(PinnedDouble a, double b) {
     return a / PinnedDouble{b};
 }
