@@ -1,5 +1,6 @@
 # Builds the .deb with CPack and checks that it carries the library, both
-# headers, the CMake package, the pkg-config file and the Python package.
+# headers, the CMake package, the pkg-config file and the Python package, and
+# the same for the input library.
 #
 # cmake -DBUILD_DIR=... -DWORK_DIR=... -DCONFIG=... -P check_deb_package.cmake
 cmake_minimum_required(VERSION 3.16)
@@ -33,6 +34,10 @@ set(expected_files
     "/cmake/PexlanSports/PexlanSportsConfigVersion.cmake"
     "/cmake/PexlanSports/PexlanSportsTargets.cmake"
     "/pkgconfig/pexlan_sports.pc"
+    "/include/pexlan_sports_input.h"
+    "/include/pexlan_sports_input_c.h"
+    "/libpexlan_sports_input.so.1"
+    "/pkgconfig/pexlan_sports_input.pc"
     "/dist-packages/pexlan_sports/__init__.py"
     "/dist-packages/pexlan_sports/_install_layout.py"
     "/dist-packages/pexlan_sports/py.typed")

@@ -2,7 +2,8 @@
 # tracker class (constructors, assignment, destructor, vtable, typeinfo, the
 # per-sample call and the two constants) and the C API, and no internal helper.
 #
-# cmake -DLIBRARY=... -DNM=... -P check_exports.cmake
+# cmake -DLIBRARY=... -DNM=... [-DEXPECTED_FILE=...] -P check_exports.cmake
+# EXPECTED_FILE lists another library's interface, one demangled name a line.
 cmake_minimum_required(VERSION 3.16)
 
 execute_process(COMMAND "${NM}" -D -C --defined-only "${LIBRARY}"
@@ -11,27 +12,31 @@ if(NOT status EQUAL 0)
     message(FATAL_ERROR "${NM} failed (${status}): ${errors}")
 endif()
 
-set(expected
-    "PexlanSports::PexlanSports()"
-    "PexlanSports::PexlanSports(PexlanSports const&)"
-    "PexlanSports::operator=(PexlanSports const&)"
-    "PexlanSports::pexlanSpors(float, float, float, float&, short&, float&, float&)"
-    "PexlanSports::~PexlanSports()"
-    "PexlanSports::compactionKeep"
-    "PexlanSports::historyLength"
-    "typeinfo for PexlanSports"
-    "typeinfo name for PexlanSports"
-    "vtable for PexlanSports"
-    pexlan_sports_action_name
-    pexlan_sports_clone
-    pexlan_sports_copy
-    pexlan_sports_create
-    pexlan_sports_destroy
-    pexlan_sports_process
-    pexlan_sports_process_batch
-    pexlan_sports_process_columns
-    pexlan_sports_version_number
-    pexlan_sports_version_string)
+if(DEFINED EXPECTED_FILE)
+    file(STRINGS "${EXPECTED_FILE}" expected)
+else()
+    set(expected
+        "PexlanSports::PexlanSports()"
+        "PexlanSports::PexlanSports(PexlanSports const&)"
+        "PexlanSports::operator=(PexlanSports const&)"
+        "PexlanSports::pexlanSpors(float, float, float, float&, short&, float&, float&)"
+        "PexlanSports::~PexlanSports()"
+        "PexlanSports::compactionKeep"
+        "PexlanSports::historyLength"
+        "typeinfo for PexlanSports"
+        "typeinfo name for PexlanSports"
+        "vtable for PexlanSports"
+        pexlan_sports_action_name
+        pexlan_sports_clone
+        pexlan_sports_copy
+        pexlan_sports_create
+        pexlan_sports_destroy
+        pexlan_sports_process
+        pexlan_sports_process_batch
+        pexlan_sports_process_columns
+        pexlan_sports_version_number
+        pexlan_sports_version_string)
+endif()
 
 # Each line is "address type name"; weak symbols (w) come from the runtime.
 string(REPLACE "\n" ";" lines "${listing}")
