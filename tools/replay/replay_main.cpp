@@ -14,7 +14,7 @@
 #include "command_line.h"
 #include "event_log.h"
 #include "number_text.h"
-#include "pending_output.h"
+#include "output_file.h"
 #include "sample_reader.h"
 #include "timeline_svg.h"
 #include "tracker_run.h"
@@ -31,9 +31,9 @@ using pexlan::tools::appendFloat;
 using pexlan::tools::exitBadInput;
 using pexlan::tools::exitOutputFailed;
 using pexlan::tools::exitSuccess;
+using pexlan::tools::OutputFile;
 
-constexpr std::size_t writeChunkBytes = 64u << 10;  // text gathered before each write
-constexpr int reportedBadLines = 20;                // with --skip-bad, later ones are only counted
+constexpr int reportedBadLines = 20;  // with --skip-bad, later ones are only counted
 
 const char* const helpFooter = R"(
 Input: one sample per line, x, y, z in g (or m/s^2 with --units ms2),
@@ -58,10 +58,12 @@ Output (standard output, or the file given with -o):
 Units: x, y, z, deviation and lift in g; pitch and roll in radians; indices
 and durations in samples (index 0 is the first sample).
 
-Outputs appear only once the whole input has been read: malformed input
-(reported with file, line and column) leaves none behind and exits with
-status 2, unless --skip-bad skips such lines. Exit status 1: an output could
-not be written.
+Standard output, devices and pipes are written as the input is read.
+Malformed input (reported with file, line and column) stops the replay with
+status 2 after the output so far, unless --skip-bad skips such lines; so does
+an input with lines but no sample. A file given with -o or --svg is replaced
+all or nothing (its mode and symlinks kept): it is left as it was unless the
+whole replay succeeds. Exit status 1: an output could not be written.
 
 Example:
   pexlan-replay --events --svg session.svg data/sessions/mixed_session.csv
@@ -142,27 +144,6 @@ std::uint64_t regularFileSize(const std::string& path) {
     return error ? 0 : static_cast<std::uint64_t>(size);
 }
 
-// Text for the chosen output, gathered and handed on in chunks.
-class TextSink {
-  public:
-    explicit TextSink(PendingOutput& output) : output_(output) {}
-
-    std::string& text() { return text_; }
-    void lineDone() {
-        if (text_.size() >= writeChunkBytes) {
-            flush();
-        }
-    }
-    void flush() {
-        output_.write(text_);
-        text_.clear();
-    }
-
-  private:
-    PendingOutput& output_;
-    std::string text_;
-};
-
 void appendSampleRow(std::string& out, const TrackedSample& s) {
     out += std::to_string(s.index);
     for (const float value : {s.input.x, s.input.y, s.input.z, s.deviation, s.pitch, s.roll}) {
@@ -205,114 +186,194 @@ void appendSummary(std::string& out, const ActionTally& tally, std::uint64_t ski
     }
 }
 
-bool publish(PendingOutput& output) {
-    std::string error;
-    if (output.publish(error)) {
+bool reportedOpen(const OutputFile& output) {
+    if (!output.isOpen()) {
+        std::fprintf(stderr, "pexlan-replay: %s: cannot create: %s\n", output.displayName().c_str(),
+                     output.error().c_str());
+    }
+    return output.isOpen();
+}
+
+bool commitReported(OutputFile& output) {
+    if (output.commit()) {
         return true;
     }
     std::fprintf(stderr, "pexlan-replay: %s: write failed: %s\n", output.displayName().c_str(),
-                 error.c_str());
+                 output.error().c_str());
     return false;
 }
 
-int replay(const Options& options, std::istream& in) {
-    PendingOutput output(options.output);
-    std::unique_ptr<PendingOutput> svgOutput;
-    if (!options.svgPath.empty()) {
-        svgOutput = std::make_unique<PendingOutput>(options.svgPath);
+void reportInputError(const std::string& input, const InputError& error) {
+    std::fprintf(stderr, "pexlan-replay: %s:%llu", input.c_str(),
+                 static_cast<unsigned long long>(error.line));
+    if (error.column > 0) {
+        std::fprintf(stderr, ":%zu", error.column);
     }
-    for (const PendingOutput* out : {&output, svgOutput.get()}) {
-        if (out != nullptr && !out->isOpen()) {
-            std::fprintf(stderr, "pexlan-replay: %s: cannot create\n", out->displayName().c_str());
-            return exitOutputFailed;
+    std::fprintf(stderr, ": %s\n", error.message.c_str());
+}
+
+// One pass over the input: the tracker, the events it gives, and the
+// outputs asked for, written as they come.
+class Replay {
+  public:
+    Replay(const Options& options, OutputFile& output)
+        : options_(options), output_(output), perSample_(!options.events && !options.summary) {
+        if (!options.svgPath.empty()) {
+            timeline_.emplace();
         }
     }
 
-    const Units units = options.units == "ms2" ? Units::MetresPerSecondSquared : Units::G;
-    SampleReader reader(in, units);
-    TrackerRun run;
-    EventSegmenter segmenter;
-    ActionTally tally;
-    std::optional<Timeline> timeline;
-    if (svgOutput) {
-        timeline.emplace();
+    void writeHeader() {
+        if (perSample_) {
+            output_.write("index,x,y,z,deviation,pitch,roll,action\n");
+        } else if (options_.events) {
+            output_.write(
+                "action,action_code,first_sample,last_sample,duration_samples,"
+                "peak_deviation_g,peak_abs_lift_g\n");
+        }
     }
+
+    void track(const InputSample& sample) {
+        const TrackedSample tracked = run_.step(sample);
+        tally_.addSample(tracked.action);
+        takeEvent(segmenter_.add(tracked));
+        if (perSample_) {
+            appendSampleRow(text_, tracked);
+        }
+        if (timeline_) {
+            timeline_->add(tracked);
+        }
+        writeText();
+    }
+
+    // Closes the last event and writes the summary, if asked for.
+    void finish(std::uint64_t skippedLines) {
+        takeEvent(segmenter_.finish());
+        if (options_.summary) {
+            appendSummary(text_, tally_, skippedLines);
+        }
+        writeText();
+    }
+
+    const ActionTally& tally() const { return tally_; }
+
+    std::string timelineSvg() const {
+        const std::string title = std::filesystem::path(inputName(options_)).filename().string();
+        return timeline_->svg(title, tally_);
+    }
+
+  private:
+    void takeEvent(const std::optional<Event>& event) {
+        if (!event) {
+            return;
+        }
+        tally_.addEvent(*event);
+        if (options_.events) {
+            appendEventRow(text_, *event);
+        }
+    }
+
+    void writeText() {
+        if (!text_.empty()) {
+            output_.write(text_);
+            text_.clear();
+        }
+    }
+
+    const Options& options_;
+    OutputFile& output_;
+    const bool perSample_;
+    TrackerRun run_;
+    EventSegmenter segmenter_;
+    ActionTally tally_;
+    std::optional<Timeline> timeline_;
+    std::string text_;  // rows of the current sample
+};
+
+// Reads the input to its end, or to its first bad line unless --skip-bad.
+// Returns the lines skipped, or nothing when the input was refused.
+std::optional<std::uint64_t> feed(const Options& options, SampleReader& reader, Replay& replay) {
     ProgressLine progress(regularFileSize(options.input));
-    TextSink sink(output);
-    const bool perSample = !options.events && !options.summary;
-    if (perSample) {
-        sink.text() += "index,x,y,z,deviation,pitch,roll,action\n";
-    } else if (options.events) {
-        sink.text() +=
-            "action,action_code,first_sample,last_sample,duration_samples,peak_deviation_g,"
-            "peak_abs_lift_g\n";
-    }
-    const auto takeEvent = [&](const std::optional<Event>& event) {
-        if (event) {
-            tally.addEvent(*event);
-            if (options.events) {
-                appendEventRow(sink.text(), *event);
-            }
-        }
-    };
-
     std::uint64_t skippedLines = 0;
     InputSample sample{};
     InputError error;
-    SampleReader::Status status;
-    while ((status = reader.next(sample, error)) != SampleReader::Status::End) {
-        if (status == SampleReader::Status::Bad) {
-            progress.clear();
-            if (!options.skipBad || skippedLines < reportedBadLines) {
-                std::fprintf(stderr, "pexlan-replay: %s:%llu:%zu: %s\n", inputName(options).c_str(),
-                             static_cast<unsigned long long>(error.line), error.column,
-                             error.message.c_str());
-            }
-            if (!options.skipBad) {
-                std::fprintf(stderr,
-                             "pexlan-replay: nothing written; --skip-bad skips such lines\n");
-                return exitBadInput;
-            }
-            ++skippedLines;
+    for (SampleReader::Status status;
+         (status = reader.next(sample, error)) != SampleReader::Status::End;) {
+        if (status == SampleReader::Status::Sample) {
+            replay.track(sample);
+            progress.update(replay.tally().samples, reader.bytesRead());
             continue;
         }
-        const TrackedSample tracked = run.step(sample);
-        tally.addSample(tracked.action);
-        takeEvent(segmenter.add(tracked));
-        if (perSample) {
-            appendSampleRow(sink.text(), tracked);
+        progress.clear();
+        const bool skip = options.skipBad && status == SampleReader::Status::Bad;
+        if (!skip || skippedLines < reportedBadLines) {
+            reportInputError(inputName(options), error);
         }
-        if (timeline) {
-            timeline->add(tracked);
+        if (!skip) {
+            return std::nullopt;
         }
-        sink.lineDone();
-        progress.update(tally.samples, reader.bytesRead());
+        ++skippedLines;
     }
     progress.clear();
     if (reader.readFailed()) {
         std::fprintf(stderr, "pexlan-replay: %s: read error\n", inputName(options).c_str());
-        return exitBadInput;
+        return std::nullopt;
     }
-    takeEvent(segmenter.finish());
-    if (options.summary) {
-        appendSummary(sink.text(), tally, skippedLines);
+    return skippedLines;
+}
+
+// The input was refused: what was streamed stays and ends where the input
+// went wrong; a file being replaced is left as it was.
+int stopOnBadInput(const Options& options, OutputFile& output) {
+    if (output.streams()) {
+        commitReported(output);
     }
-    sink.flush();
+    std::fprintf(stderr, "pexlan-replay: stopped; %s; --skip-bad skips bad lines\n",
+                 output.streams() ? "the output so far was written"
+                                  : (options.output + " left as it was").c_str());
+    return exitBadInput;
+}
+
+void reportSkippedAndEmpty(const Options& options, std::uint64_t skippedLines,
+                           std::uint64_t samples) {
     if (skippedLines > 0) {
         std::fprintf(stderr, "pexlan-replay: %s: skipped %llu bad lines\n",
                      inputName(options).c_str(), static_cast<unsigned long long>(skippedLines));
     }
-    if (tally.samples == 0) {
+    if (samples == 0) {
         std::fprintf(stderr, "pexlan-replay: %s: no samples\n", inputName(options).c_str());
     }
+}
+
+int replay(const Options& options, std::istream& in) {
+    OutputFile output(options.output);
+    std::optional<OutputFile> svgOutput;
+    if (!options.svgPath.empty()) {
+        svgOutput.emplace(options.svgPath);
+    }
+    if (!reportedOpen(output) || (svgOutput && !reportedOpen(*svgOutput))) {
+        return exitOutputFailed;
+    }
+    const Units units = options.units == "ms2" ? Units::MetresPerSecondSquared : Units::G;
+    SampleReader reader(in, units);
+    if (output.streams()) {
+        reader.setBeforeWaiting([&output] { output.flush(); });
+    }
+    Replay run(options, output);
+    run.writeHeader();
+    const std::optional<std::uint64_t> skippedLines = feed(options, reader, run);
+    if (!skippedLines) {
+        return stopOnBadInput(options, output);
+    }
+    run.finish(*skippedLines);
+    reportSkippedAndEmpty(options, *skippedLines, run.tally().samples);
     if (svgOutput) {
-        const std::string title = std::filesystem::path(inputName(options)).filename().string();
-        svgOutput->write(timeline->svg(title, tally));
-        if (!publish(*svgOutput)) {
+        svgOutput->write(run.timelineSvg());
+        if (!commitReported(*svgOutput)) {
             return exitOutputFailed;
         }
     }
-    return publish(output) ? exitSuccess : exitOutputFailed;
+    return commitReported(output) ? exitSuccess : exitOutputFailed;
 }
 }  // namespace
 
