@@ -1,6 +1,7 @@
 // Fuzz target for the replay tool's input reader. Any bytes, read as a
 // recording in g and in m/s^2, must give samples or line-numbered rejections
-// and never a crash; every call must consume at least one line, and the
+// and never a crash; every call must consume at least one line, an input of
+// lines without a sample must be refused once, as a whole, and the
 // reader must read the input to its end. Each input is also read in g placed
 // right after a 64 KiB boundary of comment lines, so that lines straddle the point
 // where a reader reading ahead in chunks has to join them.
@@ -38,13 +39,26 @@ void readAll(const std::string& text, Units units) {
     InputSample sample{};
     InputError error;
     std::uint64_t results = 0;
+    std::uint64_t samples = 0;
     std::uint64_t lastBadLine = 0;
+    bool reportedNoSamples = false;
     for (SampleReader::Status status;
          (status = reader.next(sample, error)) != SampleReader::Status::End;) {
+        if (reportedNoSamples) {
+            fail("the reader went on after reporting no samples", error.line);
+        }
+        if (status == SampleReader::Status::NoSamples) {
+            if (samples > 0 || error.column != 0 || error.line == 0 || error.line > lines) {
+                fail("no samples reported wrongly", error.line);
+            }
+            reportedNoSamples = true;
+            continue;
+        }
         if (++results > lines) {
             fail("more results than lines", lines);
         }
-        if (status != SampleReader::Status::Bad) {
+        if (status == SampleReader::Status::Sample) {
+            ++samples;
             continue;
         }
         if (error.line <= lastBadLine || error.line > lines) {
