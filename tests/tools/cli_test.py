@@ -200,6 +200,158 @@ class ReplayCommand(TemporaryFolder):
             self.assertIn(label, texts)
 
 
+def timed_session(times_us, unit_per_us=1e-6):
+    """The mixed session's samples, one report per time, as text."""
+    samples = MIXED.read_text().splitlines()[1:]
+    rows = [f"{t * unit_per_us!r},{sample}" for t, sample in zip(times_us, samples)]
+    return "t,x,y,z\n" + "\n".join(rows) + "\n"
+
+
+def session_at(rate_hz, jitter_us, drop_every):
+    """The mixed session rendered as reports at another rate: each report
+    interpolates the 100 Hz samples at a jittered time; every drop_every-th
+    report is lost. Times in microseconds."""
+    samples = [[float(v) for v in line.split(",")]
+               for line in MIXED.read_text().splitlines()[1:]]
+    period = 1_000_000 // rate_hz
+    rows, k = ["t_us,x,y,z"], 0
+    for t in range(0, (len(samples) - 1) * 10_000 + 1, period):
+        i = min(t // 10_000, len(samples) - 2)
+        f = (t - i * 10_000) / 10_000
+        k += 1
+        if k % drop_every == 0:
+            continue
+        jitter = (k * 7919) % (2 * jitter_us + 1) - jitter_us  # fixed, uneven pattern
+        values = ",".join(repr(a + (b - a) * f) for a, b in zip(samples[i], samples[i + 1]))
+        rows.append(f"{max(t + jitter, 0)},{values}")
+    return "\n".join(rows) + "\n"
+
+
+def events_of(result):
+    return [row.split(",")[0] for row in result.stdout.decode().splitlines()[1:]]
+
+
+class ResampleCommand(TemporaryFolder):
+    def test_a_steady_100_hz_recording_gives_the_plain_replay_with_times(self):
+        timed = timed_session(range(0, 524 * 10_000, 10_000)).encode()
+        plain = run(REPLAY, MIXED).stdout.decode().splitlines()
+        resampled = run(REPLAY, "--resample", "100", stdin=timed)
+        self.assertEqual(resampled.returncode, 0, resampled.stderr)
+        rows = resampled.stdout.decode().splitlines()
+        self.assertEqual(rows[0], "index,t_us,x,y,z,deviation,pitch,roll,action")
+        self.assertEqual(len(rows), len(plain))
+        for index, (row, plain_row) in enumerate(zip(rows[1:], plain[1:])):
+            fields = row.split(",")
+            self.assertEqual(fields[1], str(index * 10_000))
+            self.assertEqual([fields[0]] + fields[2:], plain_row.split(","))
+        events = run(REPLAY, "--events", "--resample", "100", stdin=timed).stdout.decode()
+        header, first = events.splitlines()[:2]
+        self.assertTrue(header.endswith(",peak_abs_lift_g,first_t_us,last_t_us"))
+        fields = first.split(",")
+        self.assertEqual(fields[-2:], [str(int(fields[2]) * 10_000), str(int(fields[3]) * 10_000)])
+
+    def test_every_time_unit_gives_the_same_grid(self):
+        times = range(0, 524 * 10_000, 10_000)
+        expected = run(REPLAY, "--resample", "100", stdin=timed_session(times).encode()).stdout
+        for unit, per_us in (("s", 1e-6), ("ms", 1e-3), ("us", 1), ("ns", 1000)):
+            with self.subTest(unit=unit):
+                text = timed_session(times, per_us).encode()
+                result = run(REPLAY, "--resample", "100", "--time-unit", unit, stdin=text)
+                self.assertEqual(result.returncode, 0, result.stderr)
+                self.assertEqual(result.stdout, expected)
+
+    def test_other_rates_give_the_events_of_a_steady_feed(self):
+        expected = events_of(run(REPLAY, "--events", MIXED))
+        self.assertTrue(expected)
+        for rate in (200, 250, 1000):
+            with self.subTest(rate=rate):
+                text = session_at(rate, jitter_us=300_000 // rate, drop_every=20).encode()
+                result = run(REPLAY, "--events", "--resample", "100", "--time-unit", "us",
+                             stdin=text)
+                self.assertEqual(result.returncode, 0, result.stderr)
+                self.assertEqual(events_of(result), expected)
+
+    def test_values_are_interpolated_and_read_back_as_fed(self):
+        text = "t,x,y,z\n0,0,0,1\n0.03,0.3,-0.1,1.2\n"
+        result = run(REPLAY, "--resample", "100", stdin=text.encode())
+        rows = [row.split(",") for row in result.stdout.decode().splitlines()[1:]]
+        self.assertEqual([row[1] for row in rows], ["0", "10000", "20000", "30000"])
+        for k, row in enumerate(rows):
+            for i, (a, b) in enumerate(((0, 0.3), (0, -0.1), (1, 1.2))):
+                a32, b32 = (struct.unpack("<f", float32(v))[0] for v in (a, b))
+                value = a32 + (b32 - a32) * (k * 10_000 / 30_000)
+                self.assertEqual(float32(row[2 + i]), float32(value), (k, i))
+
+    def test_summary_reports_rate_drops_and_held_gaps(self):
+        # 0, 10 and 20 ms, a repeat and a step back (both dropped), then a
+        # 200 ms dropout (held) and one more report.
+        times = ["0", "0.01", "0.02", "0.02", "0.015", "0.22", "0.23"]
+        text = "t,x,y,z\n" + "".join(f"{t},0,0,1\n" for t in times)
+        result = run(REPLAY, "--summary", "--resample", "100", stdin=text.encode())
+        self.assertEqual(result.returncode, 0, result.stderr)
+        summary = result.stdout.decode()
+        for line in ("samples processed  24\n", "reports read       7\n",
+                     "input rate         17.39 Hz\n", "reports dropped    2\n",
+                     "gaps held          1\n", "resampled to       100 Hz\n",
+                     "time span          0 to 230000 us\n"):
+            self.assertIn(line, summary)
+
+    def test_svg_draws_the_resampled_stream(self):
+        svg = self.path / "timeline.svg"
+        text = session_at(250, 0, 1_000_000).encode()
+        result = run(REPLAY, "--summary", "--resample", "100", "--time-unit", "us", "--svg", svg,
+                     stdin=text)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        texts = " ".join(t.text or "" for t in ElementTree.parse(svg).getroot().iter(
+            "{http://www.w3.org/2000/svg}text"))
+        self.assertIn("resampled to 100 Hz", texts)
+        self.assertIn("523 samples", texts)  # the 250 Hz reports end at 5.228 s
+
+    def test_axes_map_device_reports(self):
+        g = 9.80665
+        remote = run(REPLAY, "--resample", "100", stdin=b"t,x,y,z\n0,0.5,-0.25,1\n")
+        for axes, values in (("browser", (-0.5 * g, 0.25 * g, 1 * g)),
+                             ("sdl", (-0.5 * g, 1 * g, -0.25 * g))):
+            with self.subTest(axes=axes):
+                text = "t,x,y,z\n0," + ",".join(repr(v) for v in values) + "\n"
+                result = run(REPLAY, "--resample", "100", "--axes", axes, stdin=text.encode())
+                self.assertEqual(result.returncode, 0, result.stderr)
+                self.assertEqual(result.stdout, remote.stdout)
+
+    def test_errors_name_the_line(self):
+        cases = (
+            ([MIXED], 2, b"mixed_session.csv:2: --resample needs a leading time column"),
+            (["--skip-bad"], 3, b"<stdin>:3:1: expected a finite decimal number for time, "
+                                b"found 'nan'"),
+        )
+        text = b"t,x,y,z\n0,0,0,1\nnan,0,0,1\n0.01,0,0,1\n"
+        for args, status, message in cases:
+            with self.subTest(args=args):
+                result = run(REPLAY, "--resample", "100", *args, stdin=text)
+                self.assertIn(message, result.stderr)
+        self.assertEqual(run(REPLAY, "--resample", "100", MIXED).returncode, 2)
+        skipped = run(REPLAY, "--resample", "100", "--skip-bad", stdin=text)
+        self.assertEqual(skipped.returncode, 0)
+        self.assertEqual(len(skipped.stdout.decode().splitlines()), 1 + 2)
+
+    def test_options_that_need_resample_or_clash_are_usage_errors(self):
+        for args in (["--time-unit", "ms"], ["--max-gap-ms", "10"], ["--axes", "sdl"],
+                     ["--resample", "0"], ["--resample", "100", "--time-unit", "min"],
+                     ["--resample", "100", "--axes", "sdl", "--units", "ms2"]):
+            with self.subTest(args=args):
+                result = run(REPLAY, *args, MIXED)
+                self.assertEqual(result.returncode, 2)
+                self.assertTrue(result.stderr.startswith(b"pexlan-replay: "), result.stderr)
+
+    def test_max_gap_decides_between_bridging_and_holding(self):
+        text = b"t,x,y,z\n0,0,0,1\n0.04,0.4,0,1\n"
+        bridged = run(REPLAY, "--resample", "100", "--max-gap-ms", "40", stdin=text)
+        held = run(REPLAY, "--resample", "100", "--max-gap-ms", "39.999", stdin=text)
+        x = lambda result: [row.split(",")[2] for row in result.stdout.decode().splitlines()[1:]]
+        self.assertEqual(x(bridged), ["0", "0.1", "0.2", "0.3", "0.4"])
+        self.assertEqual(x(held), ["0", "0", "0", "0", "0.4"])
+
+
 def float32(value):
     """A reader-cases value as the bits of a 32-bit float."""
     if isinstance(value, str):

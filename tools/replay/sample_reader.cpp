@@ -296,6 +296,7 @@ SampleReader::LineKind SampleReader::parseLine(InputSample& sample, InputError& 
         }
     }
     timeField_ = columns_ == timedColumns ? fields.field[0].text : std::string_view();
+    timeColumn_ = columns_ == timedColumns ? fields.field[0].column : 0;
     const float* xyz = values + (columns_ - sampleColumns);
     sample = {xyz[0], xyz[1], xyz[2]};
     return LineKind::Sample;

@@ -80,6 +80,10 @@ class SampleReader {
     // The time column's text on the sample just read, unquoted; empty when
     // the input has no time column. Valid until the next call of next().
     std::string_view timeField() const { return timeField_; }
+    // Where the time field starts on its line, 1-based; 0 without one.
+    std::size_t timeColumn() const { return timeColumn_; }
+    // The line just read, 1-based.
+    std::uint64_t lineNumber() const { return lineNumber_; }
     // The stream reported an error: End came early.
     bool readFailed() const { return readFailed_; }
 
@@ -117,6 +121,7 @@ class SampleReader {
     std::uint64_t samples_ = 0;  // samples returned so far
     bool reportedNoSamples_ = false;
     std::string_view timeField_;
+    std::size_t timeColumn_ = 0;
     std::size_t columns_ = 0;        // 3 or 4 once known, 0 before
     std::uint64_t columnsLine_ = 0;  // the line that decided columns_
 };

@@ -16,11 +16,12 @@ TrackerRun::TrackerRun() : tracker_(std::make_unique<PexlanSports>()) {}
 // over calls: with the fixed step of one call, its change over this call is
 // this call's lift, rounded as the integral rounds it. A stroke's integrals
 // are zero before its first step, and a finished stroke's lift is 0.
-TrackedSample TrackerRun::step(const InputSample& input) {
+TrackedSample TrackerRun::step(const InputSample& input, std::int64_t timeUs) {
     PexlanSports& t = *tracker_;
     const double liftVelocityBefore = t.liftVelocity;
     TrackedSample out{};
     out.index = index_++;
+    out.timeUs = timeUs;
     out.input = input;
     t.pexlanSpors(input.x, input.y, input.z, out.deviation, out.action, out.pitch, out.roll);
     copySmoothed(t, out.smoothed);

@@ -14,6 +14,7 @@ namespace pexlan::replay {
 
 struct TrackedSample {
     std::uint64_t index;  // 0 for the first sample of the stream
+    std::int64_t timeUs;  // the sample's grid time when resampling, us; else 0
     InputSample input;    // g
     float deviation;      // g
     float pitch;          // rad
@@ -32,7 +33,7 @@ class TrackerRun {
   public:
     TrackerRun();
 
-    TrackedSample step(const InputSample& input);
+    TrackedSample step(const InputSample& input, std::int64_t timeUs = 0);
 
   private:
     static void copySmoothed(const PexlanSports& t, float smoothed[3]);
