@@ -33,11 +33,12 @@ set(expected
     pexlan_sports_version_number
     pexlan_sports_version_string)
 
-# Each line is "address type name"; weak symbols (w) come from the runtime.
+# Each line is "address type name". Every type counts: without link-time
+# optimisation the vtable and the typeinfo are weak (V), yet just as exported.
 string(REPLACE "\n" ";" lines "${listing}")
 set(exported)
 foreach(line IN LISTS lines)
-    if(line MATCHES "^[0-9a-fA-F]+ [^wWvV] (.+)$")
+    if(line MATCHES "^[0-9a-fA-F]+ [A-Za-z] (.+)$")
         list(APPEND exported "${CMAKE_MATCH_1}")
     endif()
 endforeach()
