@@ -158,6 +158,22 @@ endforeach()
 configure_file(cmake/copyright.in "${PROJECT_BINARY_DIR}/copyright" @ONLY)
 install(FILES "${PROJECT_BINARY_DIR}/copyright" DESTINATION ${PEXLAN_SPORTS_INSTALL_DOCDIR})
 
+# Debian wants a changelog beside the copyright file, compressed.
+function(pexlan_sports_install_changelog)
+    find_program(PEXLAN_SPORTS_GZIP gzip)
+    if(NOT PEXLAN_SPORTS_GZIP)
+        return()
+    endif()
+    string(TIMESTAMP date "%a, %d %b %Y %H:%M:%S +0000" UTC)
+    set(changelog "${PROJECT_BINARY_DIR}/debian/changelog")
+    file(WRITE "${changelog}"
+        "pexlan-sports (${PROJECT_VERSION}) unstable; urgency=medium\n\n"
+        "  * Release ${PROJECT_VERSION}; the project's history lists the changes.\n\n"
+        " -- ${CPACK_PACKAGE_CONTACT}  ${date}\n")
+    execute_process(COMMAND "${PEXLAN_SPORTS_GZIP}" -9nf "${changelog}")
+    install(FILES "${changelog}.gz" RENAME changelog.gz DESTINATION ${PEXLAN_SPORTS_INSTALL_DOCDIR})
+endfunction()
+
 if(PEXLAN_SPORTS_TOP_LEVEL)
     set(CPACK_PACKAGE_NAME pexlan-sports)
     set(CPACK_PACKAGE_VENDOR "The pexlan_sports developers")
@@ -166,12 +182,12 @@ if(PEXLAN_SPORTS_TOP_LEVEL)
         set(CPACK_PACKAGE_CONTACT "The pexlan_sports developers <pexlan-sports@example.org>")
     endif()
     set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
-    set(CPACK_PACKAGE_DESCRIPTION
-        "A C++ shared library with a C API that turns a handheld controller's accelerometer "
-        "samples into pitch, roll and movement events (strokes, thrusts, lifts, repeats). "
-        "Includes the headers, the CMake and pkg-config packages, the Python binding and "
-        "the pexlan-synth and pexlan-replay commands.")
-    string(CONCAT CPACK_PACKAGE_DESCRIPTION ${CPACK_PACKAGE_DESCRIPTION})
+    string(CONCAT CPACK_PACKAGE_DESCRIPTION
+        "A C++ shared library with a C API that turns a handheld controller's\n"
+        "accelerometer samples into pitch, roll and movement events (strokes,\n"
+        "thrusts, lifts, repeats). Includes the headers, the CMake and pkg-config\n"
+        "packages, the Python binding and the pexlan-synth and pexlan-replay\n"
+        "commands.")
     set(CPACK_RESOURCE_FILE_LICENSE "${PROJECT_SOURCE_DIR}/LICENSE")
     set(CPACK_STRIP_FILES ON)
     set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
@@ -179,6 +195,10 @@ if(PEXLAN_SPORTS_TOP_LEVEL)
     set(CPACK_DEBIAN_PACKAGE_SUGGESTS python3)
     # Lets the package manager run ldconfig and record the library's soname.
     set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
+    file(WRITE "${PROJECT_BINARY_DIR}/debian/triggers" "activate-noawait ldconfig\n")
+    set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA "${PROJECT_BINARY_DIR}/debian/triggers")
+    set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+    pexlan_sports_install_changelog()
     find_program(PEXLAN_SPORTS_DPKG_SHLIBDEPS dpkg-shlibdeps)
     if(PEXLAN_SPORTS_DPKG_SHLIBDEPS)
         set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
