@@ -8,15 +8,7 @@
 #       -DCXX_COMPILER=... -DLIBRARY_ARCHITECTURE=... -P check_deb_package.cmake
 cmake_minimum_required(VERSION 3.16)
 
-function(run_checked output_variable)
-    execute_process(COMMAND ${ARGN}
-        RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE errors)
-    if(NOT status EQUAL 0)
-        string(REPLACE ";" " " command "${ARGN}")
-        message(FATAL_ERROR "failed (${status}): ${command}\n${output}${errors}")
-    endif()
-    set(${output_variable} "${output}${errors}" PARENT_SCOPE)
-endfunction()
+include("${CMAKE_CURRENT_LIST_DIR}/run_checked.cmake")
 
 file(REMOVE_RECURSE "${WORK_DIR}")
 set(build "${WORK_DIR}/build")

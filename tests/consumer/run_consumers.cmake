@@ -14,15 +14,7 @@ set(consumer_dir "${CMAKE_CURRENT_LIST_DIR}")
 get_filename_component(source_dir "${consumer_dir}/../.." ABSOLUTE)
 set(prefix "${WORK_DIR}/opt/pexlan_sports")
 
-function(run_checked output_variable)
-    execute_process(COMMAND ${ARGN}
-        RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE errors)
-    if(NOT status EQUAL 0)
-        string(REPLACE ";" " " command "${ARGN}")
-        message(FATAL_ERROR "failed (${status}): ${command}\n${output}${errors}")
-    endif()
-    set(${output_variable} "${output}" PARENT_SCOPE)
-endfunction()
+include("${CMAKE_CURRENT_LIST_DIR}/../run_checked.cmake")
 
 file(REMOVE_RECURSE "${WORK_DIR}")
 # A single-configuration build without CMAKE_BUILD_TYPE has no configuration name.

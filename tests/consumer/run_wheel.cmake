@@ -7,15 +7,7 @@
 # cmake -DSOURCE_DIR=... -DWORK_DIR=... -DPYTHON=... -DBUILT_LIBRARY=... -P run_wheel.cmake
 cmake_minimum_required(VERSION 3.16)
 
-function(run_checked output_variable)
-    execute_process(COMMAND ${ARGN}
-        RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE errors)
-    if(NOT status EQUAL 0)
-        string(REPLACE ";" " " command "${ARGN}")
-        message(FATAL_ERROR "failed (${status}): ${command}\n${output}${errors}")
-    endif()
-    set(${output_variable} "${output}" PARENT_SCOPE)
-endfunction()
+include("${CMAKE_CURRENT_LIST_DIR}/../run_checked.cmake")
 
 file(REMOVE_RECURSE "${WORK_DIR}")
 # A copy, so that the build leaves nothing behind in the checkout.

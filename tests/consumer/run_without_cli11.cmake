@@ -1,6 +1,7 @@
-# Configures the whole project, tests included, as on a machine without CLI11:
-# the configure step must succeed, name the Debian package that brings the
-# commands, and still offer the library's tests.
+# Configures the whole project as a newcomer would, with no build type, on a
+# machine without CLI11: the configure step must succeed, choose Release, name
+# the Debian package that brings the commands, and still offer the library's
+# tests.
 #
 # cmake -DSOURCE_DIR=... -DWORK_DIR=... -DGENERATOR=... -DC_COMPILER=...
 #       -DCXX_COMPILER=... -P run_without_cli11.cmake
@@ -16,6 +17,10 @@ if(NOT status EQUAL 0)
 endif()
 if(NOT output MATCHES "Skipping pexlan-synth and pexlan-replay: [^\n]*libcli11-dev")
     message(FATAL_ERROR "no message names the package libcli11-dev:\n${output}")
+endif()
+file(STRINGS "${WORK_DIR}/CMakeCache.txt" build_type REGEX "^CMAKE_BUILD_TYPE:")
+if(NOT build_type MATCHES "=Release$")
+    message(FATAL_ERROR "no build type given, yet not Release: ${build_type}")
 endif()
 execute_process(COMMAND "${CMAKE_CTEST_COMMAND}" -N --test-dir "${WORK_DIR}" OUTPUT_VARIABLE tests)
 foreach(test c_api header_compiles_as_cxx11 library_exports)
