@@ -145,16 +145,15 @@ install(FILES "${PROJECT_BINARY_DIR}/pexlan_sports.pc"
 
 # The licence, in the machine-readable format Debian reads, where the package
 # manager expects it; the CMake package and the pkg-config file name it too.
-file(STRINGS "${PROJECT_SOURCE_DIR}/LICENSE" pexlan_sports_license_lines)
-list(FIND pexlan_sports_license_lines "Permission is hereby granted, free of charge, to any person obtaining a copy" at)
-list(SUBLIST pexlan_sports_license_lines ${at} -1 pexlan_sports_license_lines)
-set(PEXLAN_SPORTS_LICENSE_TEXT "")
-foreach(line IN LISTS pexlan_sports_license_lines)
-    if(line STREQUAL "")
-        set(line ".")
-    endif()
-    string(APPEND PEXLAN_SPORTS_LICENSE_TEXT "\n ${line}")
-endforeach()
+# The terms: LICENSE without its title and copyright line, one space in front
+# of each line, a dot on each empty one.
+file(READ "${PROJECT_SOURCE_DIR}/LICENSE" pexlan_sports_license)
+string(REGEX MATCH "Copyright \\(c\\) ([^\n]*)" pexlan_sports_copyright "${pexlan_sports_license}")
+set(PEXLAN_SPORTS_COPYRIGHT "${CMAKE_MATCH_1}")
+string(REGEX REPLACE "^.*Copyright [^\n]*\n\n" "" pexlan_sports_license "${pexlan_sports_license}")
+string(STRIP "${pexlan_sports_license}" pexlan_sports_license)
+string(REPLACE "\n\n" "\n.\n" pexlan_sports_license "${pexlan_sports_license}")
+string(REPLACE "\n" "\n " PEXLAN_SPORTS_LICENSE_TEXT "\n${pexlan_sports_license}")
 configure_file(cmake/copyright.in "${PROJECT_BINARY_DIR}/copyright" @ONLY)
 install(FILES "${PROJECT_BINARY_DIR}/copyright" DESTINATION ${PEXLAN_SPORTS_INSTALL_DOCDIR})
 

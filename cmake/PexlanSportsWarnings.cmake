@@ -8,8 +8,8 @@
 
 add_library(pexlan_sports_build_rules INTERFACE)
 
-set(pexlan_sports_gnu_like
-    "$<OR:$<COMPILE_LANG_AND_ID:C,GNU,Clang,AppleClang>,$<COMPILE_LANG_AND_ID:CXX,GNU,Clang,AppleClang>>")
+set(pexlan_sports_gnu_like "$<OR:$<COMPILE_LANG_AND_ID:C,GNU,Clang,AppleClang>,\
+$<COMPILE_LANG_AND_ID:CXX,GNU,Clang,AppleClang>>")
 set(pexlan_sports_msvc "$<OR:$<COMPILE_LANG_AND_ID:C,MSVC>,$<COMPILE_LANG_AND_ID:CXX,MSVC>>")
 set(pexlan_sports_werror "$<BOOL:${PEXLAN_SPORTS_WERROR}>")
 

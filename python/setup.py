@@ -19,7 +19,8 @@ class BuildPyWithLibrary(build_py):
 
     def run(self) -> None:
         super().run()
-        build_dir = os.path.join(os.path.abspath(self.get_finalized_command("build").build_temp), "cmake")
+        build_temp = self.get_finalized_command("build").build_temp
+        build_dir = os.path.join(os.path.abspath(build_temp), "cmake")
         subprocess.run(
             [
                 "cmake", "-S", SOURCE_ROOT, "-B", build_dir,
@@ -53,4 +54,7 @@ class PlatformWheel(bdist_wheel):
         return "py3", "none", platform
 
 
-setup(distclass=WithLibrary, cmdclass={"build_py": BuildPyWithLibrary, "bdist_wheel": PlatformWheel})
+setup(
+    distclass=WithLibrary,
+    cmdclass={"build_py": BuildPyWithLibrary, "bdist_wheel": PlatformWheel},
+)

@@ -83,7 +83,9 @@ class CopiedPackageTest(unittest.TestCase):
             with self.subTest(older=older, newer=newer):
                 libraries = {}
                 for age_seconds, build in ((100, older), (0, newer)):
-                    libraries[build] = os.path.join(self.root, "build", build, "libpexlan_sports.so.1")
+                    libraries[build] = os.path.join(
+                        self.root, "build", build, "libpexlan_sports.so.1"
+                    )
                     os.makedirs(os.path.dirname(libraries[build]), exist_ok=True)
                     shutil.copy(BUILT_LIBRARY, libraries[build])
                     built = os.path.getmtime(BUILT_LIBRARY) - age_seconds

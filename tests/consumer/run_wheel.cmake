@@ -49,7 +49,9 @@ endif()
 set(ENV{PYTHONPATH} "${SOURCE_DIR}/python")
 set(ENV{PEXLAN_SPORTS_LIBRARY} "${BUILT_LIBRARY}")
 run_checked(built_output "${PYTHON}" "${example}")
-if(NOT installed_output MATCHES "sample [0-9]+: side[+-]\n" OR NOT installed_output STREQUAL built_output)
-    message(FATAL_ERROR "the installed wheel printed\n${installed_output}\nthe build\n${built_output}")
+if(NOT installed_output MATCHES "sample [0-9]+: side[+-]\n"
+        OR NOT installed_output STREQUAL built_output)
+    message(FATAL_ERROR
+        "the installed wheel printed\n${installed_output}\nthe build\n${built_output}")
 endif()
 message(STATUS "${wheels} in a fresh virtual environment:\n${installed_output}")
