@@ -1,5 +1,5 @@
 # Runs scripts/test.sh on a machine that seems to lack every package, with
-# stand-ins for dpkg-query and apt-get, and checks what it would install:
+# stand-ins for dpkg-query, sudo and apt-get, and checks what it would install:
 # a quick run (PEXLAN_SPORTS_QUICK=1) must not ask for the reliability and
 # browser tools (clang, emscripten, Chromium, Node.js), a full run must.
 #
@@ -10,10 +10,11 @@ file(REMOVE_RECURSE "${WORK_DIR}")
 set(fake_bin "${WORK_DIR}/bin")
 set(requests "${WORK_DIR}/apt-get-install")
 file(WRITE "${WORK_DIR}/dpkg-query" "#!/bin/sh\nexit 1\n")
+file(WRITE "${WORK_DIR}/sudo" "#!/bin/sh\nexec \"$@\"\n")  # keeps the stand-in apt-get
 # Records what would be installed, then stops the script there.
 file(WRITE "${WORK_DIR}/apt-get"
     "#!/bin/sh\n[ \"$1\" = update ] && exit 0\necho \"$*\" > \"${requests}\"\nexit 1\n")
-file(COPY "${WORK_DIR}/dpkg-query" "${WORK_DIR}/apt-get" DESTINATION "${fake_bin}"
+file(COPY "${WORK_DIR}/dpkg-query" "${WORK_DIR}/sudo" "${WORK_DIR}/apt-get" DESTINATION "${fake_bin}"
     FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
 
 function(requested_packages output_variable quick)
