@@ -441,6 +441,19 @@ class OutputPaths(TemporaryFolder):
         self.assertEqual(result.returncode, 0, result.stderr)
         self.assertEqual((self.path / "copy").read_bytes(), run(REPLAY, "--summary", MIXED).stdout)
 
+    def test_dev_stdout_writes_where_standard_output_goes(self):
+        for tool, args, expected in self.outputs("/dev/stdout"):
+            with self.subTest(tool=tool, args=args):
+                target = self.path / "stdout.txt"
+                with open(target, "wb") as stdout:
+                    inode = os.fstat(stdout.fileno()).st_ino
+                    result = subprocess.run([str(a) for a in (tool, *args)], stdout=stdout,
+                                            stderr=subprocess.PIPE, timeout=60)
+                self.assertEqual(result.returncode, 0, result.stderr)
+                self.assertEqual(target.stat().st_ino, inode)
+                if expected is not None:
+                    self.assertEqual(target.read_bytes(), expected)
+
     def test_devices_stay_devices(self):
         paths = [pathlib.Path("/dev/null")]
         if os.geteuid() == 0:
