@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "event_log.h"
-#include "motion_synth.h"
 #include "tracker_run.h"
+#include "tracker_test_support.h"
 
 namespace pexlan::replay {
 namespace {
@@ -131,8 +131,9 @@ struct HostileCase {
     const char* note;                             // a part of the expected note, or none
 };
 
-// A real session through the tracker, with some samples replaced: the axes
-// fit the session, not the glitches, and the picture says what it left out.
+// A session of every kind of stroke through the tracker, with some samples
+// replaced: the axes fit the session, not the glitches, and the picture says
+// what it left out.
 TEST(TimelinePicture, HostileSamplesAreClippedAndCounted) {
     constexpr float nan = std::numeric_limits<float>::quiet_NaN();
     constexpr float inf = std::numeric_limits<float>::infinity();
@@ -144,20 +145,13 @@ TEST(TimelinePicture, HostileSamplesAreClippedAndCounted) {
          {{120, {nan, 0, 1}}, {200, {inf, 0, 1}}, {260, {0, -inf, 1}}},
          "values not finite are not drawn"},
     };
-    synth::MotionSynth motion;
-    motion.restAt(0.1, 0, 100)
-        .swing(synth::Direction::SidePositive, 3, 8)
-        .rest(60)
-        .thrust(3, 4)
-        .rest(60)
-        .pump(synth::Direction::LiftPositive, 3, 10, 4)
-        .rest(100);
+    const std::vector<synth::Sample> session = test::mixedSession(3, 400);
     for (const HostileCase& c : cases) {
         SCOPED_TRACE(c.name);
         Timeline timeline;
         TrackerRun run;
-        for (std::size_t i = 0; i < motion.samples().size(); ++i) {
-            const synth::Sample& m = motion.samples()[i];
+        for (std::size_t i = 0; i < session.size(); ++i) {
+            const synth::Sample& m = session[i];
             const auto replaced = c.replaced.find(i);
             timeline.add(run.step(replaced != c.replaced.end() ? replaced->second
                                                                : InputSample{m.x, m.y, m.z}));
