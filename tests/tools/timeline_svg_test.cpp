@@ -107,6 +107,10 @@ TEST(TimelinePicture, LongRecordingShowsEveryKindOfEvent) {
     }
     EXPECT_EQ(colours.size(), static_cast<std::size_t>(ActionRepeat));  // one colour per kind
     EXPECT_NE(svg.find("5000000 samples"), std::string::npos);
+    const std::vector<std::string> sampleTicks = textsOfClass(svg, "sample-tick");
+    ASSERT_FALSE(sampleTicks.empty());
+    EXPECT_EQ(sampleTicks.front(), "0");
+    EXPECT_EQ(sampleTicks.back(), "5.0M");
     EXPECT_TRUE(textsOfClass(svg, "omitted-note").empty());
     expectReadableTicks(svg, 2);
 }

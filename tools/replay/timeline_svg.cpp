@@ -190,7 +190,7 @@ std::string countLabel(double value, double step, double samples) {
         const char* suffix;
     } units[] = {{1e12, "T"}, {1e9, "G"}, {1e6, "M"}, {1e3, "k"}};
     for (const auto& unit : units) {
-        if (samples >= unit.size) {
+        if (samples >= unit.size && value > 0) {
             return compactNumber(value / unit.size, step / unit.size) + unit.suffix;
         }
     }
