@@ -30,7 +30,8 @@ constexpr float bandOpacity = 0.16f;             // action bands behind the curv
 // A curve's typical range is the 10th to the 90th percentile of its columns'
 // extremes, widened to the panel's minimum. Values further from it than
 // outlierSpans times its width are outliers: the axis ends short of them and
-// they are clipped. Real strokes, tens of g at most, stay far inside.
+// they are clipped. A handheld controller's strokes, a few g, stay far
+// inside; a glitch of 1e30 does not.
 constexpr double typicalLowQuantile = 0.1;
 constexpr double typicalHighQuantile = 0.9;
 constexpr double outlierSpans = 10;
@@ -205,9 +206,9 @@ double quantile(std::vector<double> values, double fraction) {
     return values[static_cast<std::size_t>(rank)];
 }
 
-// One end of an axis, found from the columns' extremes on that side, given
-// as distances past the typical range's middle in the direction of that end
-// (the highs as they are, the lows negated).
+// One end of an axis. Both ends are fitted alike: the top to the columns'
+// highs, the bottom to their lows negated, so that `reach` is the top, or
+// the bottom negated.
 struct AxisEnd {
     double reach;  // how far the axis goes: at least `typical`
     bool clipped;  // values beyond `reach` exist and are clipped
@@ -216,7 +217,9 @@ struct AxisEnd {
 
 // Fits the end to every extreme within the outlier limit. When some lie
 // beyond it, the end is the power of two just past the largest extreme
-// within: the census then counts exactly the values clipped.
+// within: the census then counts exactly the values clipped. `typical`, the
+// typical range's end on this side, is positive: the panels' minimum ranges
+// reach past 0 on every side that can be clipped.
 AxisEnd fitEnd(const std::vector<double>& extremes, double typical, double typicalSpan) {
     const double limit = typical + outlierSpans * typicalSpan;
     double within = typical;
@@ -447,8 +450,9 @@ class TimelineDrawing {
         }
     }
 
-    // Calls draw(start, end) for every run of consecutive columns for which
-    // key(column) gives one value other than `skip`.
+    // Calls draw(start, end, value) for every run of consecutive columns,
+    // start to end - 1, for which key(column) gives one value other than
+    // `skip`.
     template <typename Key, typename Draw>
     void forEachColumnRun(Key key, decltype(key(Timeline::Column())) skip, Draw draw) const {
         std::size_t start = 0;
