@@ -1,26 +1,30 @@
-// The pexlan_sports tracker, compiled to WebAssembly, as a plain ES module.
+// The pexlan_sports tracker, compiled to WebAssembly, as a plain ES module: a
+// thin layer over the library's C API (pexlan_sports_c.h), which the module
+// exports as it is.
 //
-//   import { initTracker, Tracker } from './tracker.js';
+//   import { initTracker, Tracker, ACTION_NAMES } from './tracker.js';
 //   await initTracker();                  // once; fetches pexlan_tracker.wasm
 //   const tracker = new Tracker();
 //   const { deviation, action, pitch, roll } = tracker.process(x, y, z);
+//   ACTION_NAMES[action];                 // 'none', 'side-', ..., from the library
 //   tracker.dispose();                    // frees its memory in the module
 //
 // Outside a browser, pass the module's bytes: initTracker({ wasmBinary }).
-// The WebAssembly build runs the library's own sources with the same
-// floating-point rules, so it gives the native library's output bits.
+// The module is the library's own sources built with its own compiler flags,
+// so it gives the native library's output bits.
 import createTrackerModule from './pexlan_tracker.js';
-
-// Names of the action codes, indexed by code.
-export const ACTION_NAMES = Object.freeze([
-    'none', 'side-', 'side+', 'lift-', 'lift+', 'thrust', 'repeat',
-]);
 
 const CHUNK_SAMPLES = 4096; // samples moved through module memory per call
 const FLOAT_BYTES = 4;
-const SHORT_BYTES = 2;
+const INT32_BYTES = 4;
+const RESULT_BYTES = 16; // PexlanSportsResult: deviation, action, pitch, roll
+const STATUS_OK = 0; // PEXLAN_SPORTS_OK
 
 let runtime = null;
+
+// The action names, indexed by action code, as the library names them
+// (pexlan_sports_action_name); filled by initTracker().
+export let ACTION_NAMES = Object.freeze([]);
 
 // Loads and starts the WebAssembly module; later calls do nothing. Options:
 // wasmBinary (the module's bytes, for Node or a host that already has them).
@@ -30,6 +34,7 @@ export async function initTracker({ wasmBinary } = {}) {
     }
     const bytes = wasmBinary ?? (await fetchModuleBytes());
     runtime = new Runtime(await createTrackerModule({ wasmBinary: bytes }));
+    ACTION_NAMES = Object.freeze(runtime.actionNames());
 }
 
 // Fetching the bytes ourselves, rather than letting the generated loader
@@ -43,27 +48,53 @@ async function fetchModuleBytes() {
     return new Uint8Array(await response.arrayBuffer());
 }
 
+function requireRuntime() {
+    if (!runtime) {
+        throw new Error('call and await initTracker() first');
+    }
+    return runtime;
+}
+
+// The library's name for an action code: 'none', 'side-', 'side+', 'lift-',
+// 'lift+', 'thrust', 'repeat', or 'unknown' for any other code.
+export function actionName(code) {
+    const { module } = requireRuntime();
+    return module.UTF8ToString(module._pexlan_sports_action_name(code));
+}
+
+// The library's version, "major.minor.patch".
+export function trackerVersion() {
+    const { module } = requireRuntime();
+    return module.UTF8ToString(module._pexlan_sports_version_string());
+}
+
 // The module and one scratch area for samples and results, shared by every
 // tracker: calls are synchronous, so they never overlap.
 class Runtime {
     constructor(module) {
         this.module = module;
-        const bytes = CHUNK_SAMPLES * (3 * FLOAT_BYTES + 3 * FLOAT_BYTES + SHORT_BYTES);
-        const base = module._malloc(bytes);
-        if (base === 0) {
-            throw new Error('tracker module: out of memory for its scratch area');
-        }
-        this.samples = base;
-        this.deviation = this.samples + CHUNK_SAMPLES * 3 * FLOAT_BYTES;
-        this.pitch = this.deviation + CHUNK_SAMPLES * FLOAT_BYTES;
-        this.roll = this.pitch + CHUNK_SAMPLES * FLOAT_BYTES;
-        this.action = this.roll + CHUNK_SAMPLES * FLOAT_BYTES;
+        this.samples = this.allocate(CHUNK_SAMPLES * 3 * FLOAT_BYTES);
+        this.deviation = this.allocate(CHUNK_SAMPLES * FLOAT_BYTES);
+        this.action = this.allocate(CHUNK_SAMPLES * INT32_BYTES);
+        this.pitch = this.allocate(CHUNK_SAMPLES * FLOAT_BYTES);
+        this.roll = this.allocate(CHUNK_SAMPLES * FLOAT_BYTES);
+        this.result = this.allocate(RESULT_BYTES);
     }
 
-    // Runs count samples, already written to the scratch area, through handle.
-    run(handle, count) {
-        this.module._pexlan_web_process(
-            handle, this.samples, count, this.deviation, this.action, this.pitch, this.roll);
+    allocate(bytes) {
+        const address = this.module._malloc(bytes);
+        if (address === 0) {
+            throw new RangeError('tracker module: out of memory for its scratch area');
+        }
+        return address;
+    }
+
+    actionNames() {
+        const names = [];
+        for (let code = 0; actionName(code) !== 'unknown'; ++code) {
+            names.push(actionName(code));
+        }
+        return names;
     }
 
     // Views are taken afresh on every use: growing the module's memory
@@ -72,57 +103,82 @@ class Runtime {
         return this.module.HEAPF32.subarray(address / FLOAT_BYTES, address / FLOAT_BYTES + count);
     }
 
-    shorts(address, count) {
-        return this.module.HEAP16.subarray(address / SHORT_BYTES, address / SHORT_BYTES + count);
+    int32s(address, count) {
+        return this.module.HEAP32.subarray(address / INT32_BYTES, address / INT32_BYTES + count);
     }
 }
 
-function requireRuntime() {
-    if (!runtime) {
-        throw new Error('call and await initTracker() before creating a Tracker');
+// Calls a C API function that returns a status; anything but OK is a bug in
+// this layer, which never passes NULL.
+function check(status, what) {
+    if (status !== STATUS_OK) {
+        throw new Error(`tracker module: ${what} failed with status ${status}`);
     }
-    return runtime;
 }
 
-// Frees the module memory of trackers that were dropped without dispose().
-const leaked = new FinalizationRegistry((handle) => runtime.module._pexlan_web_destroy(handle));
+// Frees the module memory of objects that were dropped without dispose().
+const leaked = new FinalizationRegistry(({ destroy, handle }) => runtime.module[destroy](handle));
+const HANDLE = Symbol('handle');
 
-function adopt(tracker, handle) {
-    if (handle === 0) {
-        throw new RangeError('tracker module: out of memory for another tracker');
+// An object living in the module's memory, released by its C API's destroy
+// function, named here as the module exports it.
+class ModuleObject {
+    #handle;
+    #destroy;
+
+    constructor(handle, destroy, what) {
+        if (handle === 0) {
+            throw new RangeError(`tracker module: out of memory for another ${what}`);
+        }
+        this.#handle = handle;
+        this.#destroy = destroy;
+        leaked.register(this, { destroy, handle }, this);
     }
-    leaked.register(tracker, handle, tracker);
-    return handle;
+
+    // Frees the object's memory in the module; the object is unusable after.
+    dispose() {
+        if (this.#handle !== 0) {
+            leaked.unregister(this);
+            requireRuntime().module[this.#destroy](this.#handle);
+            this.#handle = 0;
+        }
+    }
+
+    [HANDLE]() {
+        if (this.#handle === 0) {
+            throw new Error(`this ${this.constructor.name} has been disposed`);
+        }
+        return this.#handle;
+    }
 }
 
 // One controller's tracker: feed it every sample of one stream, in order.
-export class Tracker {
-    #handle;
-
+export class Tracker extends ModuleObject {
     // A fresh tracker, or, given another tracker, a full snapshot of it.
     constructor(snapshotOf = undefined) {
         const { module } = requireRuntime();
-        this.#handle = adopt(this, snapshotOf === undefined
-            ? module._pexlan_web_create()
-            : module._pexlan_web_clone(snapshotOf.#live()));
+        if (snapshotOf !== undefined && !(snapshotOf instanceof Tracker)) {
+            throw new TypeError('new Tracker() takes nothing or a Tracker to snapshot');
+        }
+        super(snapshotOf === undefined
+            ? module._pexlan_sports_create()
+            : module._pexlan_sports_clone(snapshotOf[HANDLE]()),
+        '_pexlan_sports_destroy', 'tracker');
     }
 
     // Processes one sample (g) and returns the tracker's outputs for it:
     // deviation (g), action (code, see ACTION_NAMES), pitch and roll (rad).
     process(x, y, z) {
         const rt = requireRuntime();
-        rt.floats(rt.samples, 3).set([x, y, z]);
-        rt.run(this.#live(), 1);
-        return {
-            deviation: rt.floats(rt.deviation, 1)[0],
-            action: rt.shorts(rt.action, 1)[0],
-            pitch: rt.floats(rt.pitch, 1)[0],
-            roll: rt.floats(rt.roll, 1)[0],
-        };
+        check(rt.module._pexlan_sports_process(this[HANDLE](), x, y, z, rt.result),
+            'pexlan_sports_process');
+        const [deviation, , pitch, roll] = rt.floats(rt.result, 4);
+        return { deviation, action: rt.int32s(rt.result, 2)[1], pitch, roll };
     }
 
     // Processes samples.length / 3 samples, interleaved x, y, z (g), and
-    // returns one typed array per output. Pass `into` (arrays of at least
+    // returns one typed array per output: deviation, pitch and roll as
+    // Float32Array, action as Int32Array. Pass `into` (arrays of at least
     // that length) to reuse arrays instead of allocating new ones.
     processBatch(samples, into = undefined) {
         if (!(samples instanceof Float32Array) || samples.length % 3 !== 0) {
@@ -131,18 +187,20 @@ export class Tracker {
         const count = samples.length / 3;
         const out = into ?? {
             deviation: new Float32Array(count),
-            action: new Int16Array(count),
+            action: new Int32Array(count),
             pitch: new Float32Array(count),
             roll: new Float32Array(count),
         };
         const rt = requireRuntime();
-        const handle = this.#live();
+        const handle = this[HANDLE]();
         for (let first = 0; first < count; first += CHUNK_SAMPLES) {
             const n = Math.min(CHUNK_SAMPLES, count - first);
             rt.floats(rt.samples, 3 * n).set(samples.subarray(3 * first, 3 * (first + n)));
-            rt.run(handle, n);
+            check(rt.module._pexlan_sports_process_columns(
+                handle, rt.samples, n, rt.deviation, rt.action, rt.pitch, rt.roll),
+            'pexlan_sports_process_columns');
             out.deviation.set(rt.floats(rt.deviation, n), first);
-            out.action.set(rt.shorts(rt.action, n), first);
+            out.action.set(rt.int32s(rt.action, n), first);
             out.pitch.set(rt.floats(rt.pitch, n), first);
             out.roll.set(rt.floats(rt.roll, n), first);
         }
@@ -153,21 +211,5 @@ export class Tracker {
     // the same outputs, each independently of the other.
     copy() {
         return new Tracker(this);
-    }
-
-    // Frees the tracker's memory in the module; the tracker is unusable after.
-    dispose() {
-        if (this.#handle !== 0) {
-            leaked.unregister(this);
-            requireRuntime().module._pexlan_web_destroy(this.#handle);
-            this.#handle = 0;
-        }
-    }
-
-    #live() {
-        if (this.#handle === 0) {
-            throw new Error('this Tracker has been disposed');
-        }
-        return this.#handle;
     }
 }

@@ -3,10 +3,13 @@
 // native driver (see web/CMakeLists.txt):
 //   PEXLAN_WEB_SITE=<built page> PEXLAN_WEB_NATIVE_DRIVER=<driver> node --test
 import assert from 'node:assert/strict';
+import { readFileSync } from 'node:fs';
+import { join } from 'node:path';
 import { before, describe, test } from 'node:test';
+import { pathToFileURL } from 'node:url';
 
 import { generateStream } from './stream.js';
-import { loadTrackerModule, runNative } from './harness.js';
+import { loadTrackerModule, runNative, siteDirectory } from './harness.js';
 
 const SAMPLES = 60000; // more than fourteen history compactions
 
@@ -163,5 +166,34 @@ describe('Tracker wrapper', () => {
         const last = trackers.map((t, i) => t.process(...sampleAt(i + 1)).deviation);
         last.forEach((d, i) => assert.ok(sameBits(d, native.deviation[i + 1]), `tracker ${i}`));
         trackers.forEach((t) => t.dispose());
+    });
+});
+
+describe('the module exports the C API', () => {
+    // Every function the C header declares, however its declaration wraps.
+    const declared = (header) => [...readFileSync(new URL(header, import.meta.url), 'utf8')
+        .matchAll(/^PEXLAN_SPORTS\w*_C_API\b[^;(]*?\b(\w+)\s*\(/gm)].map((m) => m[1]);
+
+    test('every function of pexlan_sports_c.h', async () => {
+        const site = siteDirectory();
+        const { default: createTrackerModule } =
+            await import(pathToFileURL(join(site, 'pexlan_tracker.js')).href);
+        const module = await createTrackerModule({
+            wasmBinary: readFileSync(join(site, 'pexlan_tracker.wasm')),
+        });
+        const functions = declared('../../include/pexlan_sports_c.h');
+        assert.ok(functions.includes('pexlan_sports_action_name'), functions.join());
+        for (const name of functions) {
+            assert.equal(typeof module[`_${name}`], 'function', `${name} is not exported`);
+        }
+    });
+
+    test('action names come from the library, unknown codes included', async () => {
+        const { actionName, trackerVersion } = await loadTrackerModule();
+        assert.deepEqual(ACTION_NAMES.map((_, code) => actionName(code)), ACTION_NAMES);
+        for (const code of [-1, ACTION_NAMES.length, 32767]) {
+            assert.equal(actionName(code), 'unknown');
+        }
+        assert.match(trackerVersion(), /^\d+\.\d+\.\d+$/);
     });
 });
