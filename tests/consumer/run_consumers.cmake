@@ -2,7 +2,7 @@
 # there exactly as the README shows: C++ through find_package, C through
 # pkg-config and Python through the installed package. All three print the
 # actions of the same swing, which must agree and include a stroke. Finally
-# checks that the README still quotes every consumer verbatim.
+# checks that the README and the building guide still quote them verbatim.
 #
 # cmake -DBUILD_DIR=... -DWORK_DIR=... -DCONFIG=... -DGENERATOR=...
 #       -DC_COMPILER=... -DCXX_COMPILER=... -DPYTHON=... -DLIBDIR=...
@@ -76,12 +76,17 @@ foreach(language c python)
     endif()
 endforeach()
 
-file(READ "${source_dir}/README.md" readme)
-foreach(quoted consumer.c consumer.cpp consumer.py CMakeLists.txt)
+# The README shows the three consumers; the building guide, the CMake project.
+foreach(quote IN ITEMS "README.md:consumer.c" "README.md:consumer.cpp" "README.md:consumer.py"
+                       "docs/building.md:CMakeLists.txt")
+    string(REPLACE ":" ";" quote "${quote}")
+    list(GET quote 0 document)
+    list(GET quote 1 quoted)
+    file(READ "${source_dir}/${document}" quoting)
     file(READ "${consumer_dir}/${quoted}" text)
-    string(FIND "${readme}" "${text}" at)
+    string(FIND "${quoting}" "${text}" at)
     if(at EQUAL -1)
-        message(FATAL_ERROR "README.md no longer quotes tests/consumer/${quoted} verbatim")
+        message(FATAL_ERROR "${document} no longer quotes tests/consumer/${quoted} verbatim")
     endif()
 endforeach()
 message(STATUS "consumers agree:\n${cpp_output}")
