@@ -213,3 +213,305 @@ export class Tracker extends ModuleObject {
         return new Tracker(this);
     }
 }
+
+// --- Real devices: reports at their own rate, resampled to a steady grid ---
+//
+// A device's reports (integer microsecond times, any origin; x, y, z in the
+// source's axes and units) are mapped to the tracker's axes and g and placed
+// on a steady grid (100 Hz by default) by the library's input adapter
+// (pexlan_sports_input_c.h), so the tracker sees the stream it was built for.
+//
+//   const input = new TrackedInput({ axes: 'browser' });   // devicemotion, m/s^2
+//   const out = input.pushReport(event.timeStamp * 1000, ax, ay, az);
+//   for (let i = 0; i < out.times.length; ++i) { out.action[i] ... }
+//
+// Options, for Resampler and TrackedInput alike:
+//   rateHz    the grid's rate, a whole number of Hz (100)
+//   maxGapUs  the longest interval between reports that is bridged; longer
+//             ones hold the earlier report (50000)
+//   axes      'remote' (already the tracker's axes, g), 'browser'
+//             (devicemotion's accelerationIncludingGravity, m/s^2), 'sdl'
+//             (SDL2's accelerometer, m/s^2), or a custom map
+//             { sourceAxis: [i, j, k], sign: [±1, ±1, ±1], unitsPerG }:
+//             tracker axis n is sign[n] * source axis sourceAxis[n] / unitsPerG;
+//             a map that mirrors is refused.
+
+const REPORT_BYTES = 24; // PexlanSportsReport: t_us, x, y, z, padding
+const GRID_SAMPLE_BYTES = 24; // PexlanSportsGridSample: t_us, x, y, z, padding
+const TRACKED_SAMPLE_BYTES = 40; // PexlanSportsTrackedSample: t_us, x, y, z, outputs
+const CONFIG_BYTES = 48; // PexlanSportsResamplerConfig
+const CONFIG_RATE_AT = 0; // int32, Hz
+const CONFIG_MAX_GAP_AT = 8; // int64, us
+const CONFIG_AXES_AT = 16; // PexlanSportsAxisMap
+const COUNTERS_BYTES = 64; // PexlanSportsInputCounters
+const SIZE_T_BYTES = 4; // wasm32
+const INPUT_OK = 0; // PEXLAN_SPORTS_INPUT_OK
+
+// Reports and samples move through a second scratch area, allocated on first
+// use so that pages without real devices never pay for it.
+class InputScratch {
+    constructor(rt) {
+        this.reports = rt.allocate(CHUNK_SAMPLES * REPORT_BYTES);
+        this.samples = rt.allocate(CHUNK_SAMPLES * TRACKED_SAMPLE_BYTES);
+        this.config = rt.allocate(CONFIG_BYTES);
+        this.counters = rt.allocate(COUNTERS_BYTES);
+        this.used = rt.allocate(SIZE_T_BYTES);
+        this.written = rt.allocate(SIZE_T_BYTES);
+        this.mapArrays = rt.allocate(6 * INT32_BYTES);
+    }
+}
+
+function inputScratch(rt) {
+    rt.input ??= new InputScratch(rt);
+    return rt.input;
+}
+
+// A DataView over the module's memory, taken afresh for the same reason as
+// the typed views above.
+const memory = (rt) => new DataView(rt.module.HEAPU8.buffer);
+
+function checkInput(rt, status) {
+    if (status !== INPUT_OK) {
+        const message = rt.module.UTF8ToString(rt.module._pexlan_sports_input_status_message(status));
+        throw new RangeError(`input adapter: ${message}`);
+    }
+}
+
+// Fills the scratch config from the options; returns its address.
+function writeConfig(rt, { rateHz = 100, maxGapUs = 50000, axes = 'remote' } = {}) {
+    const { module } = rt;
+    const scratch = inputScratch(rt);
+    checkInput(rt, module._pexlan_sports_resampler_config_init(scratch.config));
+    const view = memory(rt);
+    view.setInt32(scratch.config + CONFIG_RATE_AT, rateHz, true);
+    view.setBigInt64(scratch.config + CONFIG_MAX_GAP_AT, BigInt(maxGapUs), true);
+    const map = scratch.config + CONFIG_AXES_AT;
+    if (typeof axes === 'string') {
+        const name = new TextEncoder().encode(`${axes}\0`);
+        const address = rt.allocate(name.length);
+        module.HEAPU8.set(name, address);
+        const status = module._pexlan_sports_axis_map_by_name(address, map);
+        module._free(address);
+        checkInput(rt, status);
+    } else {
+        const { sourceAxis, sign, unitsPerG } = axes;
+        rt.int32s(scratch.mapArrays, 6).set([...sourceAxis, ...sign]);
+        checkInput(rt, module._pexlan_sports_axis_map_custom(
+            scratch.mapArrays, scratch.mapArrays + 3 * INT32_BYTES, unitsPerG, map));
+    }
+    // A rate or gap the library refuses shows up when the object is created.
+    return scratch.config;
+}
+
+// Creates an object with a create(config, status) call of the C API.
+function createWithConfig(rt, create, options) {
+    const config = writeConfig(rt, options);
+    const status = inputScratch(rt).used; // any int32 slot that is free now
+    const handle = rt.module[create](config, status);
+    if (handle === 0) {
+        checkInput(rt, memory(rt).getInt32(status, true));
+    }
+    return handle;
+}
+
+function reportCount(times, values) {
+    if (values.length !== 3 * times.length) {
+        throw new TypeError('reports take one time and an x, y, z triple each');
+    }
+    return times.length;
+}
+
+function writeReports(rt, times, values, first, count) {
+    const view = memory(rt);
+    const base = inputScratch(rt).reports;
+    for (let i = 0; i < count; ++i) {
+        const at = base + i * REPORT_BYTES;
+        view.setBigInt64(at, BigInt(times[first + i]), true);
+        view.setFloat32(at + 8, values[3 * (first + i)], true);
+        view.setFloat32(at + 12, values[3 * (first + i) + 1], true);
+        view.setFloat32(at + 16, values[3 * (first + i) + 2], true);
+    }
+}
+
+// Feeds the reports through a process call of the C API a chunk at a time,
+// draining every sample they release; read(count) takes the samples written
+// to the scratch area by each call.
+function processReports(rt, handle, process, times, values, read) {
+    const scratch = inputScratch(rt);
+    const count = reportCount(times, values);
+    let first = 0;
+    do {
+        const n = Math.min(CHUNK_SAMPLES, count - first);
+        writeReports(rt, times, values, first, n);
+        let used = 0;
+        let written;
+        do {
+            const reports = scratch.reports + used * REPORT_BYTES;
+            checkInput(rt, rt.module[process](handle, reports, n - used, scratch.used,
+                scratch.samples, CHUNK_SAMPLES, scratch.written));
+            used += memory(rt).getUint32(scratch.used, true);
+            written = memory(rt).getUint32(scratch.written, true);
+            read(written);
+        } while (used < n || written === CHUNK_SAMPLES);
+        first += n;
+    } while (first < count);
+}
+
+// Typed arrays that grow as samples arrive, trimmed when done.
+class Columns {
+    constructor(layout) {
+        this.layout = layout;
+        this.length = 0;
+        this.arrays = Object.fromEntries(
+            Object.entries(layout).map(([key, [Type, width]]) => [key, new Type(64 * width)]));
+    }
+
+    reserve(count) {
+        const needed = this.length + count;
+        for (const [key, [Type, width]] of Object.entries(this.layout)) {
+            const old = this.arrays[key];
+            if (old.length < needed * width) {
+                const grown = new Type(Math.max(needed, 2 * old.length / width) * width);
+                grown.set(old);
+                this.arrays[key] = grown;
+            }
+        }
+    }
+
+    done() {
+        return Object.fromEntries(Object.entries(this.arrays).map(
+            ([key, array]) => [key, array.slice(0, this.length * this.layout[key][1])]));
+    }
+}
+
+const GRID_LAYOUT = { times: [Float64Array, 1], values: [Float32Array, 3] };
+const TRACKED_LAYOUT = {
+    ...GRID_LAYOUT,
+    deviation: [Float32Array, 1],
+    action: [Int32Array, 1],
+    pitch: [Float32Array, 1],
+    roll: [Float32Array, 1],
+};
+
+// Reads count samples of the given size from the scratch area into columns:
+// time and values always, the tracker's outputs when the layout has them.
+function readSamples(rt, columns, count, sampleBytes) {
+    columns.reserve(count);
+    const view = memory(rt);
+    const { times, values, deviation, action, pitch, roll } = columns.arrays;
+    for (let i = 0; i < count; ++i) {
+        const at = inputScratch(rt).samples + i * sampleBytes;
+        const j = columns.length + i;
+        times[j] = Number(view.getBigInt64(at, true));
+        values[3 * j] = view.getFloat32(at + 8, true);
+        values[3 * j + 1] = view.getFloat32(at + 12, true);
+        values[3 * j + 2] = view.getFloat32(at + 16, true);
+        if (deviation) {
+            deviation[j] = view.getFloat32(at + 20, true);
+            action[j] = view.getInt32(at + 24, true);
+            pitch[j] = view.getFloat32(at + 28, true);
+            roll[j] = view.getFloat32(at + 32, true);
+        }
+    }
+    columns.length += count;
+}
+
+function readCounters(rt, counters, handle) {
+    const at = inputScratch(rt).counters;
+    checkInput(rt, rt.module[counters](handle, at));
+    const view = memory(rt);
+    const count = (offset) => Number(view.getBigUint64(at + offset, true));
+    return {
+        accepted: count(0), // reports accepted
+        dropped: count(8), // reports not after the last accepted one
+        heldGaps: count(16), // intervals longer than maxGapUs, held
+        nonFinite: count(24), // accepted reports with a NaN or infinite value
+        samples: count(32), // grid samples emitted
+        firstUs: Number(view.getBigInt64(at + 40, true)), // first accepted report's time
+        lastUs: Number(view.getBigInt64(at + 48, true)), // last accepted report's time
+        inputRateHz: view.getFloat64(at + 56, true), // measured input rate
+    };
+}
+
+// Shared by Resampler and TrackedInput, which differ only in the C calls and
+// the samples they return.
+class InputObject extends ModuleObject {
+    // new <class>(options), or new <class>(other) for a snapshot of another
+    // object of the same class.
+    constructor(optionsOrSnapshot = {}) {
+        const rt = requireRuntime();
+        const { api, name } = new.target;
+        if (optionsOrSnapshot instanceof InputObject) {
+            if (!(optionsOrSnapshot instanceof new.target)) {
+                throw new TypeError(`a ${name} snapshots only another ${name}`);
+            }
+            super(rt.module[api.clone](optionsOrSnapshot[HANDLE]()), api.destroy, name);
+        } else {
+            super(createWithConfig(rt, api.create, optionsOrSnapshot), api.destroy, name);
+        }
+    }
+
+    // Pushes reports: times (integer us, numbers) and values (x, y, z per
+    // report, source units). Returns the grid samples they release, as
+    // columns: times (Float64Array, us), values (Float32Array of x, y, z, g),
+    // and for a TrackedInput the tracker's deviation, action, pitch, roll.
+    push(times, values) {
+        const rt = requireRuntime();
+        const { api, layout, sampleBytes } = this.constructor;
+        const columns = new Columns(layout);
+        processReports(rt, this[HANDLE](), api.process, times, values,
+            (count) => readSamples(rt, columns, count, sampleBytes));
+        return columns.done();
+    }
+
+    // Pushes one report; as push().
+    pushReport(t, x, y, z) {
+        return this.push([t], [x, y, z]);
+    }
+
+    // What the adapter has seen so far: { accepted, dropped, heldGaps,
+    // nonFinite, samples, firstUs, lastUs, inputRateHz }.
+    get counters() {
+        return readCounters(requireRuntime(), this.constructor.api.counters, this[HANDLE]());
+    }
+
+    // Back to the state after creation, with the same options.
+    reset() {
+        const rt = requireRuntime();
+        checkInput(rt, rt.module[this.constructor.api.reset](this[HANDLE]()));
+    }
+
+    // A full snapshot that then runs on its own.
+    copy() {
+        return new this.constructor(this);
+    }
+}
+
+// Places a device's reports on a steady grid; see the options above.
+export class Resampler extends InputObject {
+    static api = {
+        create: '_pexlan_sports_resampler_create',
+        clone: '_pexlan_sports_resampler_clone',
+        destroy: '_pexlan_sports_resampler_destroy',
+        reset: '_pexlan_sports_resampler_reset',
+        process: '_pexlan_sports_resampler_process',
+        counters: '_pexlan_sports_resampler_counters',
+    };
+    static layout = GRID_LAYOUT;
+    static sampleBytes = GRID_SAMPLE_BYTES;
+}
+
+// A Resampler feeding its own Tracker: push a device's reports, get the
+// tracker's outputs for every grid sample they release.
+export class TrackedInput extends InputObject {
+    static api = {
+        create: '_pexlan_sports_tracked_input_create',
+        clone: '_pexlan_sports_tracked_input_clone',
+        destroy: '_pexlan_sports_tracked_input_destroy',
+        reset: '_pexlan_sports_tracked_input_reset',
+        process: '_pexlan_sports_tracked_input_process',
+        counters: '_pexlan_sports_tracked_input_counters',
+    };
+    static layout = TRACKED_LAYOUT;
+    static sampleBytes = TRACKED_SAMPLE_BYTES;
+}
