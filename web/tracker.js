@@ -433,21 +433,23 @@ function readCounters(rt, counters, handle) {
     };
 }
 
-// Shared by Resampler and TrackedInput, which differ only in the C calls and
+// Shared by Resampler and TrackedInput, which differ only in the prefix of
+// their C API functions (create, clone, destroy, reset, process, counters) and
 // the samples they return.
 class InputObject extends ModuleObject {
     // new <class>(options), or new <class>(other) for a snapshot of another
     // object of the same class.
     constructor(optionsOrSnapshot = {}) {
         const rt = requireRuntime();
-        const { api, name } = new.target;
+        const { prefix, name } = new.target;
         if (optionsOrSnapshot instanceof InputObject) {
             if (!(optionsOrSnapshot instanceof new.target)) {
                 throw new TypeError(`a ${name} snapshots only another ${name}`);
             }
-            super(rt.module[api.clone](optionsOrSnapshot[HANDLE]()), api.destroy, name);
+            super(rt.module[`${prefix}clone`](optionsOrSnapshot[HANDLE]()), `${prefix}destroy`, name);
         } else {
-            super(createWithConfig(rt, api.create, optionsOrSnapshot), api.destroy, name);
+            super(createWithConfig(rt, `${prefix}create`, optionsOrSnapshot), `${prefix}destroy`,
+                name);
         }
     }
 
@@ -457,9 +459,9 @@ class InputObject extends ModuleObject {
     // and for a TrackedInput the tracker's deviation, action, pitch, roll.
     push(times, values) {
         const rt = requireRuntime();
-        const { api, layout, sampleBytes } = this.constructor;
+        const { prefix, layout, sampleBytes } = this.constructor;
         const columns = new Columns(layout);
-        processReports(rt, this[HANDLE](), api.process, times, values,
+        processReports(rt, this[HANDLE](), `${prefix}process`, times, values,
             (count) => readSamples(rt, columns, count, sampleBytes));
         return columns.done();
     }
@@ -472,13 +474,13 @@ class InputObject extends ModuleObject {
     // What the adapter has seen so far: { accepted, dropped, heldGaps,
     // nonFinite, samples, firstUs, lastUs, inputRateHz }.
     get counters() {
-        return readCounters(requireRuntime(), this.constructor.api.counters, this[HANDLE]());
+        return readCounters(requireRuntime(), `${this.constructor.prefix}counters`, this[HANDLE]());
     }
 
     // Back to the state after creation, with the same options.
     reset() {
         const rt = requireRuntime();
-        checkInput(rt, rt.module[this.constructor.api.reset](this[HANDLE]()));
+        checkInput(rt, rt.module[`${this.constructor.prefix}reset`](this[HANDLE]()));
     }
 
     // A full snapshot that then runs on its own.
@@ -489,14 +491,7 @@ class InputObject extends ModuleObject {
 
 // Places a device's reports on a steady grid; see the options above.
 export class Resampler extends InputObject {
-    static api = {
-        create: '_pexlan_sports_resampler_create',
-        clone: '_pexlan_sports_resampler_clone',
-        destroy: '_pexlan_sports_resampler_destroy',
-        reset: '_pexlan_sports_resampler_reset',
-        process: '_pexlan_sports_resampler_process',
-        counters: '_pexlan_sports_resampler_counters',
-    };
+    static prefix = '_pexlan_sports_resampler_'; // of its C API functions
     static layout = GRID_LAYOUT;
     static sampleBytes = GRID_SAMPLE_BYTES;
 }
@@ -504,14 +499,7 @@ export class Resampler extends InputObject {
 // A Resampler feeding its own Tracker: push a device's reports, get the
 // tracker's outputs for every grid sample they release.
 export class TrackedInput extends InputObject {
-    static api = {
-        create: '_pexlan_sports_tracked_input_create',
-        clone: '_pexlan_sports_tracked_input_clone',
-        destroy: '_pexlan_sports_tracked_input_destroy',
-        reset: '_pexlan_sports_tracked_input_reset',
-        process: '_pexlan_sports_tracked_input_process',
-        counters: '_pexlan_sports_tracked_input_counters',
-    };
+    static prefix = '_pexlan_sports_tracked_input_'; // of its C API functions
     static layout = TRACKED_LAYOUT;
     static sampleBytes = TRACKED_SAMPLE_BYTES;
 }
