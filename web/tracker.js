@@ -222,7 +222,7 @@ export class Tracker extends ModuleObject {
 // (pexlan_sports_input_c.h), so the tracker sees the stream it was built for.
 //
 //   const input = new TrackedInput({ axes: 'browser' });   // devicemotion, m/s^2
-//   const out = input.pushReport(event.timeStamp * 1000, ax, ay, az);
+//   const out = input.pushReport(Math.round(event.timeStamp * 1000), ax, ay, az);
 //   for (let i = 0; i < out.times.length; ++i) { out.action[i] ... }
 //
 // Options, for Resampler and TrackedInput alike:
@@ -272,13 +272,17 @@ const memory = (rt) => new DataView(rt.module.HEAPU8.buffer);
 
 function checkInput(rt, status) {
     if (status !== INPUT_OK) {
-        const message = rt.module.UTF8ToString(rt.module._pexlan_sports_input_status_message(status));
+        const { module } = rt;
+        const message = module.UTF8ToString(module._pexlan_sports_input_status_message(status));
         throw new RangeError(`input adapter: ${message}`);
     }
 }
 
 // Fills the scratch config from the options; returns its address.
 function writeConfig(rt, { rateHz = 100, maxGapUs = 50000, axes = 'remote' } = {}) {
+    if (!Number.isInteger(rateHz)) {
+        throw new RangeError(`input adapter: the rate must be a whole number of Hz, not ${rateHz}`);
+    }
     const { module } = rt;
     const scratch = inputScratch(rt);
     checkInput(rt, module._pexlan_sports_resampler_config_init(scratch.config));
@@ -446,7 +450,8 @@ class InputObject extends ModuleObject {
             if (!(optionsOrSnapshot instanceof new.target)) {
                 throw new TypeError(`a ${name} snapshots only another ${name}`);
             }
-            super(rt.module[`${prefix}clone`](optionsOrSnapshot[HANDLE]()), `${prefix}destroy`, name);
+            const handle = rt.module[`${prefix}clone`](optionsOrSnapshot[HANDLE]());
+            super(handle, `${prefix}destroy`, name);
         } else {
             super(createWithConfig(rt, `${prefix}create`, optionsOrSnapshot), `${prefix}destroy`,
                 name);

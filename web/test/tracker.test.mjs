@@ -257,8 +257,9 @@ const float32Bits = (array) => new Uint32Array(array.buffer, array.byteOffset, a
 // Bit for bit, NaN payloads included, with the first difference named.
 function assertSameColumns(actual, expected, keys) {
     for (const key of keys) {
-        const a = actual[key] instanceof Float32Array ? float32Bits(actual[key]) : actual[key];
-        const e = expected[key] instanceof Float32Array ? float32Bits(expected[key]) : expected[key];
+        const bits = (array) => (array instanceof Float32Array ? float32Bits(array) : array);
+        const a = bits(actual[key]);
+        const e = bits(expected[key]);
         assert.equal(a.length, e.length, `${key}: ${a.length} values, natively ${e.length}`);
         const i = a.findIndex((value, k) => value !== e[k]);
         if (i >= 0) {
@@ -388,6 +389,7 @@ describe('input adapter wrapper', () => {
         assert.throws(() => new Resampler({ axes: mirrored }), /mirror/i);
         assert.throws(() => new Resampler({ axes: 'upside-down' }), RangeError);
         assert.throws(() => new TrackedInput({ rateHz: 0 }), RangeError);
+        assert.throws(() => new TrackedInput({ rateHz: 99.5 }), RangeError);
         assert.throws(() => new TrackedInput({ maxGapUs: -1 }), RangeError);
         assert.throws(() => new Resampler(new TrackedInput()), TypeError);
     });
