@@ -26,23 +26,28 @@ before(async () => {
 
 const sampleAt = (i) => Array.from(stream.subarray(3 * i, 3 * i + 3));
 
-// Float outputs must match bit for bit; NaN matches any NaN, because
-// WebAssembly does not promise which NaN bits an operation produces.
-function sameBits(a, b) {
-    const bits = new Uint32Array(new Float32Array([a, b]).buffer);
-    return bits[0] === bits[1] || (Number.isNaN(a) && Number.isNaN(b));
-}
+// The bits of a float32 array's entries, read in place, so that no NaN has to
+// pass through a JavaScript number to be compared.
+const bitsOf = (floats) => new Uint32Array(floats.buffer, floats.byteOffset, floats.length);
 
+// Float outputs must match bit for bit, NaNs included: the library reports
+// every NaN as one canonical quiet NaN, in WebAssembly as natively.
 function assertMatchesNative(outputs, from = 0) {
     const count = outputs.action.length;
-    for (let i = 0; i < count; ++i) {
-        const n = from + i;
-        for (const key of ['deviation', 'pitch', 'roll']) {
-            if (!sameBits(outputs[key][i], native[key][n])) {
+    for (const key of ['deviation', 'pitch', 'roll']) {
+        const wasmBits = bitsOf(outputs[key]);
+        const nativeBits = bitsOf(native[key]);
+        for (let i = 0; i < count; ++i) {
+            const n = from + i;
+            if (wasmBits[i] !== nativeBits[n]) {
                 assert.fail(`sample ${n} (${sampleAt(n)}): ${key} is ${outputs[key][i]} ` +
-                    `in WebAssembly but ${native[key][n]} natively`);
+                    `(0x${wasmBits[i].toString(16)}) in WebAssembly but ${native[key][n]} ` +
+                    `(0x${nativeBits[n].toString(16)}) natively`);
             }
         }
+    }
+    for (let i = 0; i < count; ++i) {
+        const n = from + i;
         if (outputs.action[i] !== native.action[n]) {
             assert.fail(`sample ${n} (${sampleAt(n)}): action is ${outputs.action[i]} ` +
                 `in WebAssembly but ${native.action[n]} natively`);
@@ -163,8 +168,10 @@ describe('Tracker wrapper', () => {
     test('many trackers can live at once, each with its own state', () => {
         const trackers = Array.from({ length: 200 }, () => new Tracker());
         trackers.forEach((t, i) => t.processBatch(stream.subarray(0, 3 * (i + 1))));
-        const last = trackers.map((t, i) => t.process(...sampleAt(i + 1)).deviation);
-        last.forEach((d, i) => assert.ok(sameBits(d, native.deviation[i + 1]), `tracker ${i}`));
+        const last = new Float32Array(
+            trackers.map((t, i) => t.process(...sampleAt(i + 1)).deviation));
+        const nativeBits = bitsOf(native.deviation);
+        bitsOf(last).forEach((bits, i) => assert.equal(bits, nativeBits[i + 1], `tracker ${i}`));
         trackers.forEach((t) => t.dispose());
     });
 });
