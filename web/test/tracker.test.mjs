@@ -259,12 +259,10 @@ function runNativeReports({ times, values }, { rateHz, maxGapUs, axes }) {
     return { out, counters };
 }
 
-const float32Bits = (array) => new Uint32Array(array.buffer, array.byteOffset, array.length);
-
 // Bit for bit, NaN payloads included, with the first difference named.
 function assertSameColumns(actual, expected, keys) {
     for (const key of keys) {
-        const bits = (array) => (array instanceof Float32Array ? float32Bits(array) : array);
+        const bits = (array) => (array instanceof Float32Array ? bitsOf(array) : array);
         const a = bits(actual[key]);
         const e = bits(expected[key]);
         assert.equal(a.length, e.length, `${key}: ${a.length} values, natively ${e.length}`);
@@ -376,7 +374,7 @@ describe('input adapter wrapper', () => {
         const resampler = new Resampler();
         const out = resampler.push(times, values);
         assert.deepEqual(out.times, times);
-        assert.deepEqual(float32Bits(out.values), float32Bits(values));
+        assert.deepEqual(bitsOf(out.values), bitsOf(values));
         resampler.dispose();
     });
 
