@@ -6,7 +6,7 @@
 //   await initTracker();                  // once; fetches pexlan_tracker.wasm
 //   const tracker = new Tracker();
 //   const { deviation, action, pitch, roll } = tracker.process(x, y, z);
-//   ACTION_NAMES[action];                 // 'none', 'side-', ..., from the library
+//   ACTION_NAMES[action];                 // e.g. 'thrust', as the library names it
 //   tracker.dispose();                    // frees its memory in the module
 //
 // Outside a browser, pass the module's bytes: initTracker({ wasmBinary }).
@@ -55,8 +55,8 @@ function requireRuntime() {
     return runtime;
 }
 
-// The library's name for an action code: 'none', 'side-', 'side+', 'lift-',
-// 'lift+', 'thrust', 'repeat', or 'unknown' for any other code.
+// The library's name for an action code (pexlan_sports_action_name), such as
+// 'thrust'; 'unknown' for a code the library does not know.
 export function actionName(code) {
     const { module } = requireRuntime();
     return module.UTF8ToString(module._pexlan_sports_action_name(code));
