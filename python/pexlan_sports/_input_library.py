@@ -9,13 +9,8 @@ from __future__ import annotations
 import ctypes
 import functools
 import os
-import sys
-from typing import List
 
-from ._library import LibraryNotFoundError, library, library_path
-from ._version import __version__
-
-_MAJOR_VERSION = int(__version__.split(".")[0])
+from ._library import LibraryNotFoundError, _declare, _file_names, library, library_path
 
 
 class CReport(ctypes.Structure):
@@ -70,14 +65,6 @@ class CInputCounters(ctypes.Structure):
     ]
 
 
-def _file_names() -> List[str]:
-    if sys.platform == "win32":
-        return ["pexlan_sports_input.dll"]
-    if sys.platform == "darwin":
-        return [f"libpexlan_sports_input.{_MAJOR_VERSION}.dylib", "libpexlan_sports_input.dylib"]
-    return [f"libpexlan_sports_input.so.{_MAJOR_VERSION}", "libpexlan_sports_input.so"]
-
-
 def _declare_prototypes(lib: ctypes.CDLL) -> None:
     handle = ctypes.c_void_p
     status = ctypes.c_int
@@ -115,10 +102,7 @@ def _declare_prototypes(lib: ctypes.CDLL) -> None:
         "pexlan_sports_resampler_pending": (status, [handle, ctypes.POINTER(ctypes.c_uint64)]),
         "pexlan_sports_resampler_counters": (status, [handle, ctypes.POINTER(CInputCounters)]),
     }
-    for name, (restype, argtypes) in prototypes.items():
-        function = getattr(lib, name)
-        function.restype = restype
-        function.argtypes = argtypes
+    _declare(lib, prototypes)
 
 
 def _open(path: str) -> ctypes.CDLL:
@@ -139,7 +123,7 @@ def input_library() -> ctypes.CDLL:
     search); raises LibraryNotFoundError."""
     directory = os.path.dirname(library_path())
     tried = []
-    for name in _file_names():
+    for name in _file_names("pexlan_sports_input"):
         path = os.path.join(directory, name) if directory else name
         try:
             return _open(path)

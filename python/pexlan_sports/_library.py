@@ -19,7 +19,7 @@ import functools
 import glob
 import os
 import sys
-from typing import List, Mapping, Optional, Sequence, Tuple
+from typing import Any, List, Mapping, Optional, Sequence, Tuple
 
 from ._version import __version__
 
@@ -56,13 +56,13 @@ class CResult(ctypes.Structure):
     ]
 
 
-def _file_names() -> List[str]:
+def _file_names(stem: str = "pexlan_sports") -> List[str]:
     """Library file names, the one carrying this package's major version first."""
     if sys.platform == "win32":
-        return ["pexlan_sports.dll"]
+        return [f"{stem}.dll"]
     if sys.platform == "darwin":
-        return [f"libpexlan_sports.{_MAJOR_VERSION}.dylib", "libpexlan_sports.dylib"]
-    return [f"libpexlan_sports.so.{_MAJOR_VERSION}", "libpexlan_sports.so"]
+        return [f"lib{stem}.{_MAJOR_VERSION}.dylib", f"lib{stem}.dylib"]
+    return [f"lib{stem}.so.{_MAJOR_VERSION}", f"lib{stem}.so"]
 
 
 def _installed_library_dir() -> Optional[str]:
@@ -135,6 +135,11 @@ def _declare_prototypes(lib: ctypes.CDLL) -> None:
         "pexlan_sports_version_number": (ctypes.c_long, []),
         "pexlan_sports_action_name": (ctypes.c_char_p, [ctypes.c_int]),
     }
+    _declare(lib, prototypes)
+
+
+def _declare(lib: ctypes.CDLL, prototypes: Mapping[str, Tuple[Any, List[Any]]]) -> None:
+    """Sets each named function's result and argument types."""
     for name, (restype, argtypes) in prototypes.items():
         function = getattr(lib, name)
         function.restype = restype

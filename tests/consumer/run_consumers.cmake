@@ -29,22 +29,35 @@ unset(ENV{PEXLAN_SPORTS_LIBRARY})
 unset(ENV{LD_LIBRARY_PATH})
 set(ENV{PYTHONDONTWRITEBYTECODE} 1)
 
+# The output of a C++ consumer project built through find_package.
+function(run_cmake_consumer output_variable project_dir build_dir program)
+    run_checked(ignored "${CMAKE_COMMAND}" -S "${project_dir}" -B "${build_dir}"
+        -G "${GENERATOR}" -DCMAKE_BUILD_TYPE=Release "-DCMAKE_CXX_COMPILER=${CXX_COMPILER}"
+        "-DCMAKE_PREFIX_PATH=${prefix}")
+    run_checked(ignored "${CMAKE_COMMAND}" --build "${build_dir}")
+    run_checked(output "${build_dir}/${program}")
+    set(${output_variable} "${output}" PARENT_SCOPE)
+endfunction()
+
+# The output of a C consumer built with the flags of a pkg-config package.
+function(run_pkg_config_consumer output_variable source package program)
+    run_checked(flags pkg-config --cflags --libs ${package})
+    separate_arguments(flags UNIX_COMMAND "${flags}")
+    run_checked(ignored "${C_COMPILER}" -std=c99 -Wall -Wextra -Wpedantic -Werror
+        "${source}" ${flags} -o "${program}")
+    set(ENV{LD_LIBRARY_PATH} "${prefix}/${LIBDIR}")
+    run_checked(output "${program}")
+    unset(ENV{LD_LIBRARY_PATH})
+    set(${output_variable} "${output}" PARENT_SCOPE)
+endfunction()
+
 # C++ through find_package.
-run_checked(ignored "${CMAKE_COMMAND}" -S "${consumer_dir}" -B "${WORK_DIR}/cmake-build"
-    -G "${GENERATOR}" -DCMAKE_BUILD_TYPE=Release "-DCMAKE_CXX_COMPILER=${CXX_COMPILER}"
-    "-DCMAKE_PREFIX_PATH=${prefix}")
-run_checked(ignored "${CMAKE_COMMAND}" --build "${WORK_DIR}/cmake-build")
-run_checked(cpp_output "${WORK_DIR}/cmake-build/consumer")
+run_cmake_consumer(cpp_output "${consumer_dir}" "${WORK_DIR}/cmake-build" consumer)
 
 # C through pkg-config.
 set(ENV{PKG_CONFIG_PATH} "${prefix}/${PKGCONFIGDIR}")
-run_checked(pc_flags pkg-config --cflags --libs pexlan_sports)
-separate_arguments(pc_flags UNIX_COMMAND "${pc_flags}")
-run_checked(ignored "${C_COMPILER}" -std=c99 -Wall -Wextra -Wpedantic -Werror
-    "${consumer_dir}/consumer.c" ${pc_flags} -o "${WORK_DIR}/consumer_c")
-set(ENV{LD_LIBRARY_PATH} "${prefix}/${LIBDIR}")
-run_checked(c_output "${WORK_DIR}/consumer_c")
-unset(ENV{LD_LIBRARY_PATH})
+run_pkg_config_consumer(c_output "${consumer_dir}/consumer.c" pexlan_sports
+    "${WORK_DIR}/consumer_c")
 
 # Python through the installed package, which must find the installed library
 # on its own.
@@ -71,18 +84,10 @@ endforeach()
 
 # The input library: C++ through the same package, C through its own .pc file.
 set(input_dir "${source_dir}/tests/input/consumer")
-run_checked(ignored "${CMAKE_COMMAND}" -S "${input_dir}" -B "${WORK_DIR}/input-cmake-build"
-    -G "${GENERATOR}" -DCMAKE_BUILD_TYPE=Release "-DCMAKE_CXX_COMPILER=${CXX_COMPILER}"
-    "-DCMAKE_PREFIX_PATH=${prefix}")
-run_checked(ignored "${CMAKE_COMMAND}" --build "${WORK_DIR}/input-cmake-build")
-run_checked(input_cpp_output "${WORK_DIR}/input-cmake-build/input_consumer")
-run_checked(input_pc_flags pkg-config --cflags --libs pexlan_sports_input)
-separate_arguments(input_pc_flags UNIX_COMMAND "${input_pc_flags}")
-run_checked(ignored "${C_COMPILER}" -std=c99 -Wall -Wextra -Wpedantic -Werror
-    "${input_dir}/consumer.c" ${input_pc_flags} -o "${WORK_DIR}/input_consumer_c")
-set(ENV{LD_LIBRARY_PATH} "${prefix}/${LIBDIR}")
-run_checked(input_c_output "${WORK_DIR}/input_consumer_c")
-unset(ENV{LD_LIBRARY_PATH})
+run_cmake_consumer(input_cpp_output "${input_dir}" "${WORK_DIR}/input-cmake-build"
+    input_consumer)
+run_pkg_config_consumer(input_c_output "${input_dir}/consumer.c" pexlan_sports_input
+    "${WORK_DIR}/input_consumer_c")
 if(NOT input_cpp_output MATCHES "^0 -0 0 1\n10000 " OR NOT input_c_output STREQUAL input_cpp_output)
     message(FATAL_ERROR "the input consumers disagree or resample wrongly:\n"
         "${input_cpp_output}\nversus\n${input_c_output}")
