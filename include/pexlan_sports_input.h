@@ -306,38 +306,35 @@ class PEXLAN_SPORTS_INPUT_API TrackedInput {
     PexlanSports tracker_;
 };
 
-template <typename Sink>
-void Resampler::push(const Report* reports, std::size_t count, Sink&& sink) {
-    GridSample chunk[sinkChunk];
+namespace detail {
+/* Pushes reports through source.process() in chunks of Chunk samples on the
+ * stack, calling sink on each. A call that leaves samples pending has filled
+ * its chunk, so a short chunk with no reports left ends the loop. */
+template <typename Sample, std::size_t Chunk, typename Source, typename Sink>
+void pushInChunks(Source& source, const Report* reports, std::size_t count, Sink& sink) {
+    Sample chunk[Chunk];
     for (;;) {
-        const Progress done = process(reports, count, chunk, sinkChunk);
+        const Progress done = source.process(reports, count, chunk, Chunk);
         for (std::size_t i = 0; i < done.samplesWritten; ++i) {
-            sink(static_cast<const GridSample&>(chunk[i]));
+            sink(static_cast<const Sample&>(chunk[i]));
         }
         reports += done.reportsUsed;
         count -= done.reportsUsed;
-        /* A call that leaves samples pending has filled the chunk. */
-        if (count == 0 && done.samplesWritten < sinkChunk) {
+        if (count == 0 && done.samplesWritten < Chunk) {
             return;
         }
     }
 }
+} /* namespace detail */
+
+template <typename Sink>
+void Resampler::push(const Report* reports, std::size_t count, Sink&& sink) {
+    detail::pushInChunks<GridSample, sinkChunk>(*this, reports, count, sink);
+}
 
 template <typename Sink>
 void TrackedInput::push(const Report* reports, std::size_t count, Sink&& sink) {
-    TrackedSample chunk[sinkChunk];
-    for (;;) {
-        const Progress done = process(reports, count, chunk, sinkChunk);
-        for (std::size_t i = 0; i < done.samplesWritten; ++i) {
-            sink(static_cast<const TrackedSample&>(chunk[i]));
-        }
-        reports += done.reportsUsed;
-        count -= done.reportsUsed;
-        /* A call that leaves samples pending has filled the chunk. */
-        if (count == 0 && done.samplesWritten < sinkChunk) {
-            return;
-        }
-    }
+    detail::pushInChunks<TrackedSample, sinkChunk>(*this, reports, count, sink);
 }
 
 } /* namespace pexlan_sports */

@@ -6,18 +6,9 @@
 #include <stdio.h>
 #include <string.h>
 
+#include "c_check.h"
 #include "pexlan_sports_c.h"
 #include "pexlan_sports_input_c.h"
-
-static int failures = 0;
-
-#define CHECK(condition)                                                                  \
-    do {                                                                                  \
-        if (!(condition)) {                                                               \
-            fprintf(stderr, "%s:%d: check failed: %s\n", __FILE__, __LINE__, #condition); \
-            ++failures;                                                                   \
-        }                                                                                 \
-    } while (0)
 
 enum { REPORT_COUNT = 1500, SAMPLE_ROOM = 1000 }; /* reports; grid samples */
 
