@@ -24,8 +24,9 @@ fi
 
 # shellcheck source=ensure-deps.sh
 . "$root/scripts/ensure-deps.sh"
-# clang and its sanitizer and libFuzzer runtimes for the reliability checks.
-ensure_deps "${web_packages[@]}" clang libclang-rt-14-dev
+# clang and its sanitizer and libFuzzer runtimes for the reliability checks;
+# SDL2 for pexlan-live.
+ensure_deps "${web_packages[@]}" clang libclang-rt-14-dev libsdl2-dev
 
 werror=OFF
 [ "${CI:-}" = true ] && werror=ON

@@ -1,0 +1,370 @@
+// pexlan-live without a real controller: SDL runs headless, and the tests
+// attach virtual controllers and push the sensor events a controller would
+// send.
+#include <SDL.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "axis_check.h"
+#include "axis_text.h"
+#include "live_command.h"
+#include "live_display.h"
+#include "live_session.h"
+#include "sample_reader.h"
+#include "sdl_controllers.h"
+
+namespace {
+using namespace pexlan::live;
+
+const char* const virtualName = "pexlan virtual pad";
+constexpr double standardGravity = 9.80665;            // m/s^2 per g
+constexpr std::uint64_t sessionPeriodUs = 10000;       // the bundled sessions' 100 Hz
+constexpr std::uint64_t reportPeriodUs = 4000;         // 250 Hz, as a DualShock 4 reports
+constexpr int jitterUs = 1200;                         // +-30 % of the report period
+constexpr std::uint64_t deviceClockStartUs = 7000000;  // where the controller's clock stands
+
+// Virtual controllers have no sensors in SDL 2.26; this one is said to have
+// an accelerometer, and the tests push its sensor events themselves.
+bool virtualPadHasAccelerometer(SDL_GameController* controller) {
+    const char* name = SDL_GameControllerName(controller);
+    return name != nullptr && std::string(name) == virtualName;
+}
+
+struct SensorReport {
+    std::uint64_t timeUs;
+    float metresPerSecond2[3];  // SDL's axes
+};
+
+std::vector<pexlan::replay::InputSample> readSession(const std::string& name) {
+    std::ifstream file(std::string(PEXLAN_SOURCE_DIR) + "/data/sessions/" + name, std::ios::binary);
+    pexlan::replay::SampleReader reader(file, pexlan::replay::Units::G);
+    std::vector<pexlan::replay::InputSample> samples;
+    pexlan::replay::InputSample sample{};
+    pexlan::replay::InputError error;
+    while (reader.next(sample, error) == pexlan::replay::SampleReader::Status::Sample) {
+        samples.push_back(sample);
+    }
+    return samples;
+}
+
+// The motion of a 100 Hz session as a controller reporting at 250 Hz with
+// jittered timestamps would deliver it: linearly interpolated between the
+// session's samples, in m/s^2 on SDL's axes (the inverse of the sdl map).
+std::vector<SensorReport> renderAsSdlReports(const std::vector<pexlan::replay::InputSample>& g) {
+    const std::uint64_t endUs = (g.size() - 1) * sessionPeriodUs;
+    std::minstd_rand random(11);
+    std::vector<SensorReport> reports;
+    for (std::uint64_t slot = 0;; ++slot) {
+        // The first and last reports sit on the session's first and last samples.
+        const int jitter =
+            slot == 0 ? 0 : static_cast<int>(random() % (2 * jitterUs + 1)) - jitterUs;
+        const std::uint64_t t = std::min(endUs, slot * reportPeriodUs + jitter);
+        const std::size_t k = std::min<std::size_t>(t / sessionPeriodUs, g.size() - 2);
+        const double f = static_cast<double>(t - k * sessionPeriodUs) / sessionPeriodUs;
+        const auto at = [&](float pexlan::replay::InputSample::*axis) {
+            return g[k].*axis + (g[k + 1].*axis - g[k].*axis) * f;
+        };
+        const double x = at(&pexlan::replay::InputSample::x);
+        const double y = at(&pexlan::replay::InputSample::y);
+        const double z = at(&pexlan::replay::InputSample::z);
+        reports.push_back(
+            {deviceClockStartUs + t,
+             {static_cast<float>(-x * standardGravity), static_cast<float>(z * standardGravity),
+              static_cast<float>(y * standardGravity)}});
+        if (t == endUs) {
+            return reports;
+        }
+    }
+}
+
+void pushSensorReport(SDL_JoystickID id, const SensorReport& report) {
+    SDL_Event event{};
+    event.type = SDL_CONTROLLERSENSORUPDATE;
+    event.csensor.which = id;
+    event.csensor.sensor = SDL_SENSOR_ACCEL;
+    event.csensor.timestamp_us = report.timeUs;
+    std::copy(report.metresPerSecond2, report.metresPerSecond2 + 3, event.csensor.data);
+    ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError();
+}
+
+void pushQuit() {
+    SDL_Event event{};
+    event.type = SDL_QUIT;
+    ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError();
+}
+
+std::string readAll(std::FILE* file) {
+    std::rewind(file);
+    std::string text;
+    char chunk[4096];
+    std::size_t got = 0;
+    while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0) {
+        text.append(chunk, got);
+    }
+    return text;
+}
+
+std::string readFile(const std::filesystem::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+// The named columns of every row of a CSV text, each row's joined by commas.
+std::vector<std::string> columns(const std::string& csv, const std::vector<std::string>& names) {
+    std::istringstream lines(csv);
+    std::string line;
+    std::getline(lines, line);
+    std::vector<std::string> header;
+    std::istringstream headerFields(line);
+    for (std::string field; std::getline(headerFields, field, ',');) {
+        header.push_back(field);
+    }
+    std::vector<std::string> rows;
+    while (std::getline(lines, line)) {
+        std::vector<std::string> fields;
+        std::istringstream rowFields(line);
+        for (std::string field; std::getline(rowFields, field, ',');) {
+            fields.push_back(field);
+        }
+        std::string row;
+        for (const std::string& name : names) {
+            const auto column = std::find(header.begin(), header.end(), name);
+            EXPECT_NE(column, header.end()) << name << " in " << csv;
+            if (column != header.end()) {
+                row += fields.at(column - header.begin()) + ',';
+            }
+        }
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+class TemporaryFile {
+  public:
+    TemporaryFile() : file_(std::tmpfile()) {}
+    ~TemporaryFile() { std::fclose(file_); }
+    std::FILE* get() const { return file_; }
+    std::string text() const { return readAll(file_); }
+
+  private:
+    std::FILE* file_;
+};
+
+class LiveSdl : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(sdl_.started()) << sdl_.error();
+        SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+    }
+
+    void TearDown() override {
+        while (SDL_NumJoysticks() > 0 && SDL_JoystickIsVirtual(0)) {
+            SDL_JoystickDetachVirtual(0);
+        }
+        std::filesystem::remove_all(folder_);
+    }
+
+    SDL_JoystickID attachVirtualPad() {
+        SDL_VirtualJoystickDesc pad{};
+        pad.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
+        pad.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
+        pad.naxes = SDL_CONTROLLER_AXIS_MAX;
+        pad.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
+        pad.name = virtualName;
+        const int deviceIndex = SDL_JoystickAttachVirtualEx(&pad);
+        EXPECT_GE(deviceIndex, 0) << SDL_GetError();
+        return SDL_JoystickGetDeviceInstanceID(deviceIndex);
+    }
+
+    static void detach(SDL_JoystickID id) {
+        for (int device = 0; device < SDL_NumJoysticks(); ++device) {
+            if (SDL_JoystickGetDeviceInstanceID(device) == id) {
+                ASSERT_EQ(SDL_JoystickDetachVirtual(device), 0) << SDL_GetError();
+            }
+        }
+    }
+
+    static void handleQueuedEvents(SdlControllers& controllers) {
+        SDL_Event event;
+        while (SDL_PollEvent(&event) != 0) {
+            controllers.handle(event);
+        }
+    }
+
+    std::filesystem::path file(const std::string& name) {
+        std::filesystem::create_directories(folder_);
+        return folder_ / name;
+    }
+
+    // A bundled session as a virtual controller sends it, then Ctrl-C.
+    SDL_JoystickID pushSession(const std::string& name) {
+        const SDL_JoystickID pad = attachVirtualPad();
+        for (const SensorReport& report : renderAsSdlReports(readSession(name))) {
+            pushSensorReport(pad, report);
+        }
+        pushQuit();
+        return pad;
+    }
+
+    SdlGameControllers sdl_;
+    std::filesystem::path folder_ =
+        std::filesystem::temp_directory_path() / ("pexlan_live_test_" + std::to_string(::getpid()));
+};
+
+TEST_F(LiveSdl, AttachingAndDetachingAControllerAddsAndRemovesItsTracker) {
+    TemporaryFile out;
+    LiveDisplay display(out.get(), LiveDisplay::Style::Plain);
+    LiveSession session(display, nullptr, pexlan_sports::AxisMap::sdl());
+    SdlControllers controllers(session, virtualPadHasAccelerometer);
+
+    const SDL_JoystickID first = attachVirtualPad();
+    handleQueuedEvents(controllers);
+    EXPECT_EQ(session.trackedControllers(), 1u);
+    const SDL_JoystickID second = attachVirtualPad();
+    handleQueuedEvents(controllers);
+    EXPECT_EQ(session.trackedControllers(), 2u);
+
+    detach(first);
+    handleQueuedEvents(controllers);
+    EXPECT_EQ(session.trackedControllers(), 1u);
+    detach(second);
+    handleQueuedEvents(controllers);
+    EXPECT_EQ(session.trackedControllers(), 0u);
+    EXPECT_TRUE(controllers.foundAccelerometer());
+}
+
+TEST_F(LiveSdl, SessionAsSensorEventsGivesTheEventsReplayGives) {
+    pushSession("mixed_session.csv");
+    TemporaryFile out;
+    LiveOptions options;
+    options.plainEvents = true;
+    const int status = runLive(options, out.get(), virtualPadHasAccelerometer);
+    ASSERT_EQ(status, 0);
+
+    const std::vector<std::string> where = {"action", "first_sample", "last_sample"};
+    const std::string golden =
+        readFile(std::string(PEXLAN_SOURCE_DIR) + "/tests/golden/mixed_session.events.csv");
+    ASSERT_FALSE(columns(golden, where).empty());
+    EXPECT_EQ(columns(out.text(), where), columns(golden, where));
+}
+
+TEST_F(LiveSdl, RecordingReplaysToTheEventsShownLive) {
+    pushSession("mixed_session.csv");
+    TemporaryFile out;
+    LiveOptions options;
+    options.plainEvents = true;
+    options.recordPath = file("recording.csv").string();
+    ASSERT_EQ(runLive(options, out.get(), virtualPadHasAccelerometer), 0);
+
+    const std::filesystem::path replayed = file("replayed.csv");
+    const std::string command = std::string(PEXLAN_REPLAY) +
+                                " --events --resample 100 --time-unit us -o " + replayed.string() +
+                                " " + options.recordPath;
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    const std::vector<std::string> event = {"action", "first_sample", "last_sample",
+                                            "peak_deviation_g", "peak_abs_lift_g"};
+    const std::vector<std::string> live = columns(out.text(), event);
+    EXPECT_EQ(live.size(), 7u);
+    EXPECT_EQ(columns(readFile(replayed), event), live);
+}
+
+TEST_F(LiveSdl, RecordingThatCannotBeWrittenFailsWithStatus1) {
+    pushSession("mixed_session.csv");
+    TemporaryFile out;
+    LiveOptions options;
+    options.plainEvents = true;
+    options.recordPath = "/dev/full";
+    testing::internal::CaptureStderr();
+    const int status = runLive(options, out.get(), virtualPadHasAccelerometer);
+    const std::string messages = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(status, 1);
+    EXPECT_NE(messages.find("pexlan-live: /dev/full: write failed"), std::string::npos) << messages;
+}
+
+TEST_F(LiveSdl, ControllerWithoutAccelerometerGetsTheExplainedMessage) {
+    attachVirtualPad();  // SDL 2.26's virtual controllers have no sensors
+    TemporaryFile out;
+    LiveOptions options;
+    options.plainEvents = true;
+    options.durationSeconds = 0.2;
+    testing::internal::CaptureStderr();
+    const int status = runLive(options, out.get());
+    const std::string messages = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(status, exitNoController);
+    for (const char* part : {"no game controller with an accelerometer", virtualName, "/dev/hidraw",
+                             "steam-devices", "Bluetooth", "SDL 2.26", "DualShock 4"}) {
+        EXPECT_NE(messages.find(part), std::string::npos) << part << " in\n" << messages;
+    }
+}
+
+// Three still poses, as a controller whose axes are `device` relative to
+// SDL's would report them: gravity reads +1 g along the axis pointing up.
+struct AxisCheckCase {
+    const char* deviceAxes;  // the map that the poses should lead to
+    const char* verdict;     // a part of what the check says
+};
+
+class AxisCheckPoses : public ::testing::TestWithParam<AxisCheckCase> {};
+
+TEST_P(AxisCheckPoses, SaysWhetherTheMapIsRight) {
+    pexlan_sports::AxisMap device;
+    std::string error;
+    ASSERT_TRUE(parseAxisMap(GetParam().deviceAxes, device, error)) << error;
+    TemporaryFile out;
+    AxisCheck check(out.get(), pexlan_sports::AxisMap::sdl());
+    check.controllerAdded(0, "pad", 250);
+    // Tracker directions that point up in each pose: +z flat, -y tip up,
+    // +x right edge down. Each is held 0.2 s too briefly first, then still.
+    const int trackerUp[3][2] = {{2, +1}, {1, -1}, {0, +1}};
+    std::uint64_t t = 0;
+    for (const auto& up : trackerUp) {
+        for (const std::uint64_t holdUs : {200000, 800000}) {
+            float reading[3] = {0, 0, 0};
+            reading[device.sourceAxis(up[0])] =
+                static_cast<float>(device.sign(up[0]) * up[1] * standardGravity);
+            for (std::uint64_t end = t + holdUs; t < end; t += reportPeriodUs) {
+                check.accelerometerReport(0, t, reading);
+            }
+            const float moving[3] = {3, 3, 3};
+            check.accelerometerReport(0, t, moving);
+            t += reportPeriodUs;
+        }
+    }
+    ASSERT_TRUE(check.done()) << out.text();
+    EXPECT_NE(check.verdict().find(GetParam().verdict), std::string::npos) << check.verdict();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Controllers, AxisCheckPoses,
+    ::testing::Values(AxisCheckCase{"-x,+z,+y", "The axes are right"},
+                      AxisCheckCase{"+x,-z,+y", "Pass --axes +x,-z,+y instead"},
+                      AxisCheckCase{"+z,+x,+y", "Pass --axes +z,+x,+y instead"}));
+
+TEST(AxisText, ReadsSignedAxesAndRefusesMirrors) {
+    pexlan_sports::AxisMap map;
+    std::string error;
+    ASSERT_TRUE(parseAxisMap("sdl", map, error));
+    EXPECT_EQ(axisMapText(map), "-x,+z,+y");
+    ASSERT_TRUE(parseAxisMap("+y,-x,+z", map, error));
+    EXPECT_EQ(axisMapText(map), "+y,-x,+z");
+    for (const char* bad : {"", "x,y,z", "+x,+y,+q", "+x;+y;+z", "+x,+x,+z", "+x,+y,-z"}) {
+        EXPECT_FALSE(parseAxisMap(bad, map, error)) << bad;
+    }
+    EXPECT_FALSE(parseAxisMap("+x,+y,-z", map, error));
+    EXPECT_NE(error.find("mirror"), std::string::npos) << error;
+}
+
+}  // namespace
