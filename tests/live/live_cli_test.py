@@ -8,6 +8,7 @@ depend on the machine.
 
 import os
 import pathlib
+import signal
 import subprocess
 import tempfile
 import unittest
@@ -55,6 +56,18 @@ class LiveCommand(unittest.TestCase):
                                  b"/dev/hidraw", b"steam-devices", b"Bluetooth", b"SDL 2.26"):
                         self.assertIn(text, result.stderr)
             self.assertEqual(list(pathlib.Path(folder).iterdir()), [])
+
+    def test_ctrl_c_ends_the_session_cleanly(self):
+        for signal_number in (signal.SIGINT, signal.SIGTERM):
+            with self.subTest(signal=signal_number):
+                with subprocess.Popen([LIVE, "--events"], env=NO_DEVICES, stdout=subprocess.PIPE,
+                                      stderr=subprocess.PIPE) as live:
+                    self.assertIn(b"waiting for a game controller", live.stderr.readline())
+                    live.send_signal(signal_number)
+                    stdout, stderr = live.communicate(timeout=60)
+                self.assertEqual(live.returncode, 3, stderr)
+                self.assertIn(b"no game controller with an accelerometer", stderr)
+                self.assertTrue(stdout.startswith(b"controller,action,"))
 
     def test_events_for_a_pipe_start_with_the_csv_header(self):
         result = run("--duration", "0.2")
