@@ -2,7 +2,7 @@
 # Soak: builds an optimised tree and pushes a billion samples (by default)
 # through trackers on several threads, checking every call's invariants and,
 # now and then, that a snapshot agrees with its original bit for bit. Not part
-# of scripts/test.sh; its last report is in the README.
+# of scripts/test.sh; its last report is in docs/reliability.md.
 # Usage: scripts/soak.sh [build-dir] [soak options, e.g. --samples 4000000000 --threads 8]
 set -euo pipefail
 
