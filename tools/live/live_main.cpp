@@ -94,7 +94,7 @@ int main(int argc, char** argv) {
                        });
     app.add_option("--axes", axes, "Axis map from SDL's axes to the tracker's (default sdl)")
         ->type_name("sdl|MAP")
-        ->check(CLI::Validator(checkAxisMap, "sdl|MAP"));
+        ->check(CLI::Validator(checkAxisMap, ""));
     app.add_flag("--check-axes", options.checkAxes,
                  "Check the axis map with three poses of a controller")
         ->excludes(events)
