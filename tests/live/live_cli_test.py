@@ -73,7 +73,7 @@ class LiveCommand(unittest.TestCase):
         result = run("--duration", "0.2")
         self.assertEqual(result.stdout.decode().splitlines(),
                          ["controller,action,action_code,first_sample,last_sample,"
-                          "duration_samples,peak_deviation_g,peak_abs_lift_g,first_us,last_us"])
+                          "duration_samples,peak_deviation_g,peak_abs_lift_g,first_t_us,last_t_us"])
 
 
 if __name__ == "__main__":

@@ -325,8 +325,8 @@ TEST_F(LiveSdl, RecordingReplaysToTheEventsShownLive) {
     ASSERT_EQ(runLive(options, out.get(), virtualPadHasAccelerometer), 0);
 
     const std::vector<std::string> event = {"action",           "first_sample",    "last_sample",
-                                            "peak_deviation_g", "peak_abs_lift_g", "first_us",
-                                            "last_us"};
+                                            "peak_deviation_g", "peak_abs_lift_g", "first_t_us",
+                                            "last_t_us"};
     const std::vector<std::string> live = columns(out.text(), event);
     EXPECT_EQ(live.size(), 7u);
     EXPECT_EQ(columns(replayRecording(options.recordPath), event), live);

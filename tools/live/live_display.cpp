@@ -39,7 +39,7 @@ std::string eventLine(const ControllerEvent& e) {
 
 const char* const eventCsvHeader =
     "controller,action,action_code,first_sample,last_sample,duration_samples,peak_deviation_g,"
-    "peak_abs_lift_g,first_us,last_us";
+    "peak_abs_lift_g,first_t_us,last_t_us";
 
 std::string eventCsvRow(const ControllerEvent& e) {
     const replay::Event& event = e.event;

@@ -32,7 +32,7 @@ Output (standard output):
                  event as it ends:
                  controller,action,action_code,first_sample,last_sample,
                  duration_samples,peak_deviation_g,peak_abs_lift_g,
-                 first_us,last_us
+                 first_t_us,last_t_us
                  Samples count from each controller's first report at 100 Hz;
                  times are on the controller's clock. Messages and the
                  summary go to standard error.
