@@ -3,6 +3,7 @@
 // send.
 #include <SDL.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -14,6 +15,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "axis_check.h"
@@ -332,6 +334,26 @@ TEST_F(LiveSdl, RecordingReplaysToTheEventsShownLive) {
     EXPECT_EQ(columns(replayRecording(options.recordPath), event), live);
 }
 
+TEST_F(LiveSdl, RecordingToAFifoStreamsWhatAFileGets) {
+    LiveOptions options;
+    options.plainEvents = true;
+    options.recordPath = file("recording.csv").string();
+    pushSession("mixed_session.csv");
+    TemporaryFile out;
+    ASSERT_EQ(runLive(options, out.get(), virtualPadHasAccelerometer), 0);
+
+    options.recordPath = file("recording.fifo").string();
+    ASSERT_EQ(::mkfifo(options.recordPath.c_str(), 0600), 0);
+    std::string streamed;
+    std::thread reader([&] { streamed = readFile(options.recordPath); });
+    pushSession("mixed_session.csv");
+    const int status = runLive(options, out.get(), virtualPadHasAccelerometer);
+    reader.join();
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(streamed, readFile(file("recording.csv")));
+    EXPECT_TRUE(std::filesystem::is_fifo(options.recordPath));
+}
+
 TEST_F(LiveSdl, RecordingThatCannotBeWrittenFailsWithStatus1) {
     pushSession("mixed_session.csv");
     TemporaryFile out;
@@ -359,6 +381,24 @@ TEST_F(LiveSdl, ControllerWithoutAccelerometerGetsTheExplainedMessage) {
                              "steam-devices", "Bluetooth", "SDL 2.26", "DualShock 4"}) {
         EXPECT_NE(messages.find(part), std::string::npos) << part << " in\n" << messages;
     }
+}
+
+TEST(LiveDisplayTerminal, RedrawsTheLiveLinesBelowEachNewLine) {
+    TemporaryFile out;
+    LiveDisplay display(out.get(), LiveDisplay::Style::Terminal);
+    const std::vector<ControllerStatus> pads = {{0, "DualSense", 1000.4, 0.5f, -0.25f, 0},
+                                                {3, "Joy-Con (L)", 200, 0, 0, 5}};
+    display.status(pads);
+    pexlan::replay::Event thrust{5, 40, 48, 2.5f, 0};
+    display.event({3, "Joy-Con (L)", thrust, 400000, 480000});
+    const std::string first =
+        "#0   DualSense                 1000 Hz  pitch  +28.6  roll   -14.3  none\n";
+    const std::string second =
+        "#3   Joy-Con (L)                200 Hz  pitch   +0.0  roll    +0.0  thrust\n";
+    EXPECT_EQ(out.text(), first + second + "\033[2F\033[J" +
+                              "#3   Joy-Con (L)              thrust  0.09 s  peak 2.50 g  "
+                              "samples 40-48\n" +
+                              first + second);
 }
 
 // Three still poses, as a controller whose axes are `device` relative to
