@@ -57,6 +57,12 @@ class LiveCommand(unittest.TestCase):
                         self.assertIn(text, result.stderr)
             self.assertEqual(list(pathlib.Path(folder).iterdir()), [])
 
+    def test_recording_that_cannot_be_created_exits_1(self):
+        result = run("--duration", "0.2", "--record", "/nonexistent/folder/session.csv")
+        self.assertEqual(result.returncode, 1)
+        self.assertIn(b"pexlan-live: /nonexistent/folder/session.csv: cannot create: "
+                      b"No such file or directory", result.stderr)
+
     def test_ctrl_c_ends_the_session_cleanly(self):
         for signal_number in (signal.SIGINT, signal.SIGTERM):
             with self.subTest(signal=signal_number):

@@ -20,11 +20,9 @@
 
 #include "axis_check.h"
 #include "axis_text.h"
-#include "controller_track.h"
 #include "live_command.h"
 #include "live_display.h"
 #include "live_session.h"
-#include "number_text.h"
 #include "sample_reader.h"
 #include "sdl_controllers.h"
 
@@ -291,33 +289,6 @@ TEST_F(LiveSdl, TerminalShowsEventLinesAndTheSummary) {
     EXPECT_EQ(shown.find("controller,action"), std::string::npos) << shown;
 }
 
-// The recording's reports, resampled and tracked again: the events, as
-// --events prints them.
-std::string replayRecording(const std::filesystem::path& recording) {
-    std::istringstream lines(readFile(recording));
-    std::string line;
-    std::getline(lines, line);
-    EXPECT_EQ(line, "t_us,x,y,z");
-    ControllerTrack track(0, "replay", pexlan_sports::AxisMap::remote());
-    std::string events = std::string(eventCsvHeader) + '\n';
-    const auto takeEvent = [&](const ControllerEvent& e) { events += eventCsvRow(e) + '\n'; };
-    while (std::getline(lines, line)) {
-        std::istringstream fields(line);
-        std::string time;
-        std::getline(fields, time, ',');
-        float g[3];
-        for (float& value : g) {
-            std::string text;
-            std::getline(fields, text, ',');
-            EXPECT_EQ(pexlan::tools::parseDecimal(text, value), pexlan::tools::NumberStatus::Ok)
-                << line;
-        }
-        track.report(std::stoull(time), g, takeEvent);
-    }
-    track.finish(takeEvent);
-    return events;
-}
-
 TEST_F(LiveSdl, RecordingReplaysToTheEventsShownLive) {
     pushSession("mixed_session.csv");
     TemporaryFile out;
@@ -326,12 +297,17 @@ TEST_F(LiveSdl, RecordingReplaysToTheEventsShownLive) {
     options.recordPath = file("recording.csv").string();
     ASSERT_EQ(runLive(options, out.get(), virtualPadHasAccelerometer), 0);
 
+    const std::filesystem::path replayed = file("replayed.csv");
+    const std::string command = std::string(PEXLAN_REPLAY) +
+                                " --resample 100 --time-unit us --events -o " + replayed.string() +
+                                " " + options.recordPath;
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
     const std::vector<std::string> event = {"action",           "first_sample",    "last_sample",
                                             "peak_deviation_g", "peak_abs_lift_g", "first_t_us",
                                             "last_t_us"};
     const std::vector<std::string> live = columns(out.text(), event);
     EXPECT_EQ(live.size(), 7u);
-    EXPECT_EQ(columns(replayRecording(options.recordPath), event), live);
+    EXPECT_EQ(columns(readFile(replayed), event), live);
 }
 
 TEST_F(LiveSdl, RecordingToAFifoStreamsWhatAFileGets) {

@@ -42,7 +42,8 @@ int track(const LiveOptions& options, std::FILE* out,
     if (!options.recordPath.empty()) {
         recorder = std::make_unique<ReportRecorder>(options.recordPath);
         if (!recorder->isOpen()) {
-            std::fprintf(stderr, "pexlan-live: %s: cannot create\n", options.recordPath.c_str());
+            std::fprintf(stderr, "pexlan-live: %s: cannot create: %s\n", recorder->path().c_str(),
+                         recorder->error().c_str());
             return tools::exitOutputFailed;
         }
     }
@@ -56,10 +57,9 @@ int track(const LiveOptions& options, std::FILE* out,
     if (!controllers.foundAccelerometer()) {
         return noController(controllers);  // an empty recording is not published
     }
-    std::string error;
-    if (recorder && !recorder->finish(error)) {
-        std::fprintf(stderr, "pexlan-live: %s: write failed: %s\n", options.recordPath.c_str(),
-                     error.c_str());
+    if (recorder && !recorder->finish()) {
+        std::fprintf(stderr, "pexlan-live: %s: write failed: %s\n", recorder->path().c_str(),
+                     recorder->error().c_str());
         return tools::exitOutputFailed;
     }
     return tools::exitSuccess;
