@@ -126,15 +126,15 @@ void SdlControllers::sensorUpdate(const SDL_ControllerSensorEvent& event) {
     sink_.accelerometerReport(event.which, timeUs, event.data);
 }
 
-SessionEnd handleEvents(SdlControllers& controllers, ControllerSink& sink,
-                        std::optional<double> durationSeconds) {
+void handleEvents(SdlControllers& controllers, ControllerSink& sink,
+                  std::optional<double> durationSeconds) {
     const Uint64 start = SDL_GetTicks64();
     Uint64 nextTick = start;
     SDL_Event event;
     for (;;) {
         const Uint64 now = SDL_GetTicks64();
         if (durationSeconds && static_cast<double>(now - start) >= *durationSeconds * 1000) {
-            return SessionEnd::Duration;
+            return;
         }
         if (now >= nextTick) {
             sink.tick();
@@ -147,11 +147,11 @@ SessionEnd handleEvents(SdlControllers& controllers, ControllerSink& sink,
         }
         do {
             if (!controllers.handle(event)) {
-                return SessionEnd::Quit;
+                return;
             }
         } while (SDL_PollEvent(&event) != 0);
         if (sink.done()) {
-            return SessionEnd::Done;
+            return;
         }
     }
 }

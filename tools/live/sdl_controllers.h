@@ -65,17 +65,10 @@ class SdlControllers {
     std::vector<std::string> withoutAccelerometer_;
 };
 
-// How a session of handling events ended.
-enum class SessionEnd {
-    Quit,      // Ctrl-C or another request to quit
-    Duration,  // the time asked for has passed
-    Done       // the sink had what it wanted
-};
-
 // Handles events until SDL asks to quit, `durationSeconds` have passed (when
 // given) or the sink is done, ticking the sink a few times per second.
-SessionEnd handleEvents(SdlControllers& controllers, ControllerSink& sink,
-                        std::optional<double> durationSeconds);
+void handleEvents(SdlControllers& controllers, ControllerSink& sink,
+                  std::optional<double> durationSeconds);
 
 // Why no controller with an accelerometer may have been found, and how to
 // fix it, for the user: `withoutAccelerometer` names the controllers seen.
