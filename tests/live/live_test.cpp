@@ -100,6 +100,32 @@ void pushSensorReport(SDL_JoystickID id, const SensorReport& report) {
     ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError();
 }
 
+// The three poses of --check-axes (flat, tip up, right edge down) as a
+// controller whose axes relate to the tracker's as `device` says would report
+// them: gravity reads +1 g along the axis pointing up. Each pose is first
+// held 0.2 s, too briefly to count, then long enough.
+std::vector<SensorReport> posesAsReports(const pexlan_sports::AxisMap& device) {
+    const int trackerUp[3][2] = {{2, +1}, {1, -1}, {0, +1}};  // axis, sign
+    const SensorReport moving = {0, {3, 3, 3}};
+    std::vector<SensorReport> reports;
+    std::uint64_t t = deviceClockStartUs;
+    for (const auto& up : trackerUp) {
+        for (const std::uint64_t holdUs : {200000, 800000}) {
+            SensorReport still = {0, {0, 0, 0}};
+            still.metresPerSecond2[device.sourceAxis(up[0])] =
+                static_cast<float>(device.sign(up[0]) * up[1] * standardGravity);
+            for (const std::uint64_t end = t + holdUs; t < end; t += reportPeriodUs) {
+                still.timeUs = t;
+                reports.push_back(still);
+            }
+            reports.push_back(moving);
+            reports.back().timeUs = t;
+            t += reportPeriodUs;
+        }
+    }
+    return reports;
+}
+
 void pushQuit() {
     SDL_Event event{};
     event.type = SDL_QUIT;
@@ -359,6 +385,26 @@ TEST_F(LiveSdl, ControllerWithoutAccelerometerGetsTheExplainedMessage) {
     }
 }
 
+TEST_F(LiveSdl, CheckAxesSaysWhichMapToPass) {
+    const SDL_JoystickID pad = attachVirtualPad();
+    for (const SensorReport& report : posesAsReports(pexlan_sports::AxisMap::sdl())) {
+        pushSensorReport(pad, report);
+    }
+    LiveOptions options;
+    options.checkAxes = true;
+    options.durationSeconds = 60;  // in case the check never ends
+    std::string error;
+    ASSERT_TRUE(parseAxisMap("+x,-z,+y", options.axes, error)) << error;
+    TemporaryFile out;
+    EXPECT_EQ(runLive(options, out.get(), virtualPadHasAccelerometer), 0);
+    const std::string said = out.text();
+    for (const char* part :
+         {"Checking the axes of pexlan virtual pad", "1/3 Lay the controller",
+          "got it: gravity along SDL's +y axis", "3/3", "Pass --axes -x,+z,+y instead"}) {
+        EXPECT_NE(said.find(part), std::string::npos) << part << " in\n" << said;
+    }
+}
+
 TEST(LiveDisplayTerminal, RedrawsTheLiveLinesBelowEachNewLine) {
     TemporaryFile out;
     LiveDisplay display(out.get(), LiveDisplay::Style::Terminal);
@@ -377,8 +423,6 @@ TEST(LiveDisplayTerminal, RedrawsTheLiveLinesBelowEachNewLine) {
                               first + second);
 }
 
-// Three still poses, as a controller whose axes are `device` relative to
-// SDL's would report them: gravity reads +1 g along the axis pointing up.
 struct AxisCheckCase {
     const char* deviceAxes;  // the map that the poses should lead to
     const char* verdict;     // a part of what the check says
@@ -393,22 +437,8 @@ TEST_P(AxisCheckPoses, SaysWhetherTheMapIsRight) {
     TemporaryFile out;
     AxisCheck check(out.get(), pexlan_sports::AxisMap::sdl());
     check.controllerAdded(0, "pad", 250);
-    // Tracker directions that point up in each pose: +z flat, -y tip up,
-    // +x right edge down. Each is held 0.2 s too briefly first, then still.
-    const int trackerUp[3][2] = {{2, +1}, {1, -1}, {0, +1}};
-    std::uint64_t t = 0;
-    for (const auto& up : trackerUp) {
-        for (const std::uint64_t holdUs : {200000, 800000}) {
-            float reading[3] = {0, 0, 0};
-            reading[device.sourceAxis(up[0])] =
-                static_cast<float>(device.sign(up[0]) * up[1] * standardGravity);
-            for (std::uint64_t end = t + holdUs; t < end; t += reportPeriodUs) {
-                check.accelerometerReport(0, t, reading);
-            }
-            const float moving[3] = {3, 3, 3};
-            check.accelerometerReport(0, t, moving);
-            t += reportPeriodUs;
-        }
+    for (const SensorReport& report : posesAsReports(device)) {
+        check.accelerometerReport(0, report.timeUs, report.metresPerSecond2);
     }
     ASSERT_TRUE(check.done()) << out.text();
     EXPECT_NE(check.verdict().find(GetParam().verdict), std::string::npos) << check.verdict();
