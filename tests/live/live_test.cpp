@@ -35,6 +35,7 @@ constexpr std::uint64_t sessionPeriodUs = 10000;       // the bundled sessions' 
 constexpr std::uint64_t reportPeriodUs = 4000;         // 250 Hz, as a DualShock 4 reports
 constexpr int jitterUs = 1200;                         // +-30 % of the report period
 constexpr std::uint64_t deviceClockStartUs = 7000000;  // where the controller's clock stands
+constexpr int edgeToleranceSamples = 2;  // an event's edge after 250 Hz, against 100 Hz
 
 // Virtual controllers have no sensors in SDL 2.26; this one is said to have
 // an accelerometer, and the tests push its sensor events themselves.
@@ -247,6 +248,16 @@ class LiveSdl : public ::testing::Test {
         return pad;
     }
 
+    // pexlan-replay's events for `input`, with `arguments` (separated by
+    // spaces) before --events.
+    std::string replayEvents(const std::string& arguments, const std::string& input) {
+        const std::filesystem::path events = file("replayed.csv");
+        const std::string command = std::string(PEXLAN_REPLAY) + " " + arguments + " --events -o " +
+                                    events.string() + " " + input;
+        EXPECT_EQ(std::system(command.c_str()), 0) << command;
+        return readFile(events);
+    }
+
     SdlGameControllers sdl_;
     std::filesystem::path folder_ =
         std::filesystem::temp_directory_path() / ("pexlan_live_test_" + std::to_string(::getpid()));
@@ -274,32 +285,41 @@ TEST_F(LiveSdl, AttachingAndDetachingAControllerAddsAndRemovesItsTracker) {
     EXPECT_TRUE(controllers.foundAccelerometer());
 }
 
+class LiveSdlSessions : public LiveSdl, public ::testing::WithParamInterface<const char*> {};
+
 // Resampling reports that were themselves interpolated from 100 Hz samples
 // cannot give those samples back exactly: a sharp peak is blunted, and an
-// event's edge may move by one sample (the thrust's does). The events must be
-// the same ones, in the same order, within one sample.
-TEST_F(LiveSdl, SessionAsSensorEventsGivesTheEventsReplayGives) {
-    pushSession("mixed_session.csv");
+// event's edge may move (mixed_session's thrust starts one sample early and
+// ends one late, tennis_rally's second side- stroke ends two samples early;
+// pump_workout's events are exact). The events must be the same ones, in the
+// same order, their edges within two samples.
+TEST_P(LiveSdlSessions, SessionAsSensorEventsGivesTheEventsReplayGives) {
+    pushSession(GetParam());
     TemporaryFile out;
     LiveOptions options;
     options.plainEvents = true;
     ASSERT_EQ(runLive(options, out.get(), virtualPadHasAccelerometer), 0);
 
-    const std::string golden =
-        readFile(std::string(PEXLAN_SOURCE_DIR) + "/tests/golden/mixed_session.events.csv");
-    const std::vector<std::string> expected = columns(golden, {"action"});
-    ASSERT_EQ(expected.size(), 7u);
+    const std::string replayed =
+        replayEvents("", std::string(PEXLAN_SOURCE_DIR) + "/data/sessions/" + GetParam());
+    const std::vector<std::string> expected = columns(replayed, {"action"});
+    ASSERT_FALSE(expected.empty());
     EXPECT_EQ(columns(out.text(), {"action"}), expected);
     for (const char* edge : {"first_sample", "last_sample"}) {
         const std::vector<std::string> live = columns(out.text(), {edge});
-        const std::vector<std::string> replayed = columns(golden, {edge});
-        ASSERT_EQ(live.size(), replayed.size());
+        const std::vector<std::string> replayedEdges = columns(replayed, {edge});
+        ASSERT_EQ(live.size(), replayedEdges.size());
         for (std::size_t i = 0; i < live.size(); ++i) {
-            EXPECT_LE(std::abs(std::stoi(live[i]) - std::stoi(replayed[i])), 1)
-                << edge << " of " << expected[i];
+            EXPECT_LE(std::abs(std::stoi(live[i]) - std::stoi(replayedEdges[i])),
+                      edgeToleranceSamples)
+                << edge << " of " << expected[i] << " " << i;
         }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Bundled, LiveSdlSessions,
+                         ::testing::Values("mixed_session.csv", "pump_workout.csv",
+                                           "tennis_rally.csv"));
 
 TEST_F(LiveSdl, TerminalShowsEventLinesAndTheSummary) {
     pushSession("mixed_session.csv");
@@ -323,17 +343,13 @@ TEST_F(LiveSdl, RecordingReplaysToTheEventsShownLive) {
     options.recordPath = file("recording.csv").string();
     ASSERT_EQ(runLive(options, out.get(), virtualPadHasAccelerometer), 0);
 
-    const std::filesystem::path replayed = file("replayed.csv");
-    const std::string command = std::string(PEXLAN_REPLAY) +
-                                " --resample 100 --time-unit us --events -o " + replayed.string() +
-                                " " + options.recordPath;
-    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    const std::string replayed = replayEvents("--resample 100 --time-unit us", options.recordPath);
     const std::vector<std::string> event = {"action",           "first_sample",    "last_sample",
                                             "peak_deviation_g", "peak_abs_lift_g", "first_t_us",
                                             "last_t_us"};
     const std::vector<std::string> live = columns(out.text(), event);
     EXPECT_EQ(live.size(), 7u);
-    EXPECT_EQ(columns(readFile(replayed), event), live);
+    EXPECT_EQ(columns(replayed, event), live);
 }
 
 TEST_F(LiveSdl, RecordingToAFifoStreamsWhatAFileGets) {
