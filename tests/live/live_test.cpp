@@ -12,7 +12,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -23,17 +22,15 @@
 #include "live_command.h"
 #include "live_display.h"
 #include "live_session.h"
-#include "sample_reader.h"
 #include "sdl_controllers.h"
+#include "session_feed.h"
 
 namespace {
 using namespace pexlan::live;
 
 const char* const virtualName = "pexlan virtual pad";
 constexpr double standardGravity = 9.80665;            // m/s^2 per g
-constexpr std::uint64_t sessionPeriodUs = 10000;       // the bundled sessions' 100 Hz
 constexpr std::uint64_t reportPeriodUs = 4000;         // 250 Hz, as a DualShock 4 reports
-constexpr int jitterUs = 1200;                         // +-30 % of the report period
 constexpr std::uint64_t deviceClockStartUs = 7000000;  // where the controller's clock stands
 constexpr int edgeToleranceSamples = 2;  // an event's edge after 250 Hz, against 100 Hz
 
@@ -49,46 +46,22 @@ struct SensorReport {
     float metresPerSecond2[3];  // SDL's axes
 };
 
-std::vector<pexlan::replay::InputSample> readSession(const std::string& name) {
-    std::ifstream file(std::string(PEXLAN_SOURCE_DIR) + "/data/sessions/" + name, std::ios::binary);
-    pexlan::replay::SampleReader reader(file, pexlan::replay::Units::G);
-    std::vector<pexlan::replay::InputSample> samples;
-    pexlan::replay::InputSample sample{};
-    pexlan::replay::InputError error;
-    while (reader.next(sample, error) == pexlan::replay::SampleReader::Status::Sample) {
-        samples.push_back(sample);
-    }
-    return samples;
-}
-
-// The motion of a 100 Hz session as a controller reporting at 250 Hz with
-// jittered timestamps would deliver it: linearly interpolated between the
-// session's samples, in m/s^2 on SDL's axes (the inverse of the sdl map).
-std::vector<SensorReport> renderAsSdlReports(const std::vector<pexlan::replay::InputSample>& g) {
-    const std::uint64_t endUs = (g.size() - 1) * sessionPeriodUs;
-    std::minstd_rand random(11);
+// A bundled session as a controller reporting at 250 Hz would deliver it
+// (jittered timestamps, lost reports, values interpolated between the
+// session's samples), in m/s^2 on SDL's axes: the inverse of the sdl map.
+std::vector<SensorReport> renderAsSdlReports(const std::string& session) {
+    using namespace pexlan::input_test;
+    const Rendering dualShock4 = {250, 0.0, 0.3, 0.05, 11};  // Hz, phase, jitter, drops, seed
     std::vector<SensorReport> reports;
-    for (std::uint64_t slot = 0;; ++slot) {
-        // The first and last reports sit on the session's first and last samples.
-        const int jitter =
-            slot == 0 ? 0 : static_cast<int>(random() % (2 * jitterUs + 1)) - jitterUs;
-        const std::uint64_t t = std::min(endUs, slot * reportPeriodUs + jitter);
-        const std::size_t k = std::min<std::size_t>(t / sessionPeriodUs, g.size() - 2);
-        const double f = static_cast<double>(t - k * sessionPeriodUs) / sessionPeriodUs;
-        const auto at = [&](float pexlan::replay::InputSample::*axis) {
-            return g[k].*axis + (g[k + 1].*axis - g[k].*axis) * f;
-        };
-        const double x = at(&pexlan::replay::InputSample::x);
-        const double y = at(&pexlan::replay::InputSample::y);
-        const double z = at(&pexlan::replay::InputSample::z);
+    for (const pexlan_sports::Report& r :
+         renderReports(loadSession(std::string(PEXLAN_SOURCE_DIR) + "/data/sessions/" + session),
+                       dualShock4)) {
         reports.push_back(
-            {deviceClockStartUs + t,
-             {static_cast<float>(-x * standardGravity), static_cast<float>(z * standardGravity),
-              static_cast<float>(y * standardGravity)}});
-        if (t == endUs) {
-            return reports;
-        }
+            {deviceClockStartUs + static_cast<std::uint64_t>(r.tUs),
+             {static_cast<float>(-r.x * standardGravity), static_cast<float>(r.z * standardGravity),
+              static_cast<float>(r.y * standardGravity)}});
     }
+    return reports;
 }
 
 void pushSensorReport(SDL_JoystickID id, const SensorReport& report) {
@@ -241,7 +214,7 @@ class LiveSdl : public ::testing::Test {
     // A bundled session as a virtual controller sends it, then Ctrl-C.
     SDL_JoystickID pushSession(const std::string& name) {
         const SDL_JoystickID pad = attachVirtualPad();
-        for (const SensorReport& report : renderAsSdlReports(readSession(name))) {
+        for (const SensorReport& report : renderAsSdlReports(name)) {
             pushSensorReport(pad, report);
         }
         pushQuit();
@@ -289,10 +262,9 @@ class LiveSdlSessions : public LiveSdl, public ::testing::WithParamInterface<con
 
 // Resampling reports that were themselves interpolated from 100 Hz samples
 // cannot give those samples back exactly: a sharp peak is blunted, and an
-// event's edge may move (mixed_session's thrust starts one sample early and
-// ends one late, tennis_rally's second side- stroke ends two samples early;
-// pump_workout's events are exact). The events must be the same ones, in the
-// same order, their edges within two samples.
+// event's edge may move (here tennis_rally's second side- stroke ends two
+// samples early; the other events are exact). The events must be the same
+// ones, in the same order, their edges within two samples.
 TEST_P(LiveSdlSessions, SessionAsSensorEventsGivesTheEventsReplayGives) {
     pushSession(GetParam());
     TemporaryFile out;
@@ -327,8 +299,8 @@ TEST_F(LiveSdl, TerminalShowsEventLinesAndTheSummary) {
     ASSERT_EQ(runLive(LiveOptions(), out.get(), virtualPadHasAccelerometer), 0);
     const std::string shown = out.text();
     for (const char* part :
-         {"pexlan virtual pad connected", "repeat  0.39 s  peak 2.54 g  samples 436-474",
-          "1309 reports at 250.1 Hz, 0 dropped", "524 samples at 100 Hz",
+         {"pexlan virtual pad connected", "repeat  0.39 s  peak 2.56 g  samples 436-474",
+          "1249 reports at 238.7 Hz, 0 dropped", "523 samples at 100 Hz",
           "events: side- 1 side+ 1 lift- 1 lift+ 2 thrust 1 repeat 1"}) {
         EXPECT_NE(shown.find(part), std::string::npos) << part << " in\n" << shown;
     }
