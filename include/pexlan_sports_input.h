@@ -255,6 +255,7 @@ class PEXLAN_SPORTS_INPUT_API Resampler {
 
     ResamplerConfig config_;
     bool started_;                  /* a report has been accepted */
+    bool identityAxes_;             /* config_.axes is remote(): values pass unchanged */
     std::int64_t t0_;               /* first accepted report's time, us */
     GridSample previous_;           /* accepted report before latest_, mapped */
     GridSample latest_;             /* last accepted report, mapped */

@@ -40,6 +40,14 @@ struct AxisMapSteps {
         return static_cast<float>((map.sign_[axis] < 0 ? -wide : wide) / map.unitsPerG_);
     }
 
+    static bool isIdentity(const AxisMap& map) {
+        return map.unitsPerG_ == 1.0 && map.sourceAxis_[0] == 0 && map.sourceAxis_[1] == 1 &&
+               map.sign_[0] > 0 && map.sign_[1] > 0 && map.sign_[2] > 0;
+    }
+
+    // What the identity map makes of a value: itself, a signalling NaN quieted.
+    static float unchanged(float v) { return std::isnan(v) ? quieted(v) : v; }
+
     static GridSample mapped(const AxisMap& map, const Report& report) {
         const float source[3] = {report.x, report.y, report.z};
         const GridSample sample = {report.tUs, value(map, source, 0), value(map, source, 1),

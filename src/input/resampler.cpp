@@ -81,6 +81,7 @@ void Resampler::reset() {
     const GridSample none = {0, 0.0f, 0.0f, 0.0f};
     const std::uint32_t twiceRate = 2 * static_cast<std::uint32_t>(config_.rateHz);
     started_ = false;
+    identityAxes_ = detail::AxisMapSteps::isIdentity(config_.axes);
     t0_ = 0;
     previous_ = none;
     latest_ = none;
@@ -122,11 +123,15 @@ struct detail::ResamplerSteps {
             ++r.counters_.dropped;
             return;
         }
-        const float source[3] = {report.x, report.y, report.z};
-        const AxisMap& axes = r.config_.axes;
-        const float x = AxisMapSteps::value(axes, source, 0);
-        const float y = AxisMapSteps::value(axes, source, 1);
-        const float z = AxisMapSteps::value(axes, source, 2);
+        float x = AxisMapSteps::unchanged(report.x);
+        float y = AxisMapSteps::unchanged(report.y);
+        float z = AxisMapSteps::unchanged(report.z);
+        if (!r.identityAxes_) {
+            const float source[3] = {report.x, report.y, report.z};
+            x = AxisMapSteps::value(r.config_.axes, source, 0);
+            y = AxisMapSteps::value(r.config_.axes, source, 1);
+            z = AxisMapSteps::value(r.config_.axes, source, 2);
+        }
         if (!r.started_) {
             r.started_ = true;
             r.t0_ = report.tUs;
