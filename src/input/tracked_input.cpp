@@ -1,6 +1,7 @@
 // A resampler feeding a tracker: each grid sample goes to the tracker as it
 // is written, so the tracker sees exactly the resampler's output stream.
 #include <algorithm>
+#include <new>
 
 #include "input_internal.h"
 
@@ -12,9 +13,12 @@ constexpr std::size_t gridChunk = 64;  // grid samples resampled per round, samp
 
 TrackedInput::TrackedInput(const ResamplerConfig& config) : resampler_(config), tracker_() {}
 
+// The tracker is rebuilt in place: assigning a fresh one would put a second
+// 82 KB tracker on the caller's stack.
 void TrackedInput::reset() {
     resampler_.reset();
-    tracker_ = PexlanSports();
+    tracker_.~PexlanSports();
+    new (&tracker_) PexlanSports();
 }
 
 Progress TrackedInput::process(const Report* reports, std::size_t count, TrackedSample* samples,
