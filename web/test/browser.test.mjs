@@ -306,7 +306,8 @@ describe('replay mode', { timeout: SUITE_TIMEOUT_MS }, () => {
         await page.waitForFunction(() =>
             document.getElementById('replay-status').classList.contains('error'));
         assert.equal(await page.locator('#replay-status').textContent(),
-            "broken.csv: line 3, column 2: expected a number, found 'zero'");
+            "broken.csv: line 3, column 2: expected a number for y, found 'zero'. " +
+            'dropped.csv is still loaded.');
     });
 
     test('looks right on a desktop screen', async () => {
