@@ -29,7 +29,6 @@ let site;
 let server;
 let baseUrl;
 let context;
-let userDataDir;
 let artifacts;
 
 async function loadPlaywright() {
@@ -56,6 +55,24 @@ function startServer() {
     });
 }
 
+let chromium;
+const profiles = []; // { profile, directory } of every browser started
+
+// A browser with a fresh profile: nothing cached, no service worker, as a
+// first-time visitor comes.
+async function freshProfile() {
+    const directory = mkdtempSync(join(tmpdir(), 'pexlan-web-chromium-'));
+    const profile = await chromium.launchPersistentContext(directory, {
+        executablePath: CHROMIUM,
+        args: CHROMIUM_FLAGS,
+        headless: true,
+        viewport: DESKTOP,
+    });
+    profile.setDefaultTimeout(10000);
+    profiles.push({ profile, directory });
+    return profile;
+}
+
 before(async () => {
     site = siteDirectory();
     artifacts = requiredVariable('PEXLAN_WEB_ARTIFACTS', 'the folder for screenshots');
@@ -63,30 +80,23 @@ before(async () => {
     if (!existsSync(CHROMIUM)) {
         throw new Error(`${CHROMIUM} not found: install Debian's chromium (apt-get install chromium)`);
     }
-    const { chromium } = await loadPlaywright();
+    ({ chromium } = await loadPlaywright());
     baseUrl = await startServer();
-    userDataDir = mkdtempSync(join(tmpdir(), 'pexlan-web-chromium-'));
-    context = await chromium.launchPersistentContext(userDataDir, {
-        executablePath: CHROMIUM,
-        args: CHROMIUM_FLAGS,
-        headless: true,
-        viewport: DESKTOP,
-    });
-    context.setDefaultTimeout(10000);
+    context = await freshProfile();
 });
 
 after(async () => {
-    await context?.close();
+    for (const { profile, directory } of profiles) {
+        await profile.close();
+        rmSync(directory, { recursive: true, force: true });
+    }
     server?.removeAllListeners('exit');
     server?.kill();
-    if (userDataDir) {
-        rmSync(userDataDir, { recursive: true, force: true });
-    }
 });
 
 // A page that fails the test on any script error or console error.
-async function openPage(hash, viewport = DESKTOP) {
-    const page = await context.newPage();
+async function openPage(hash, viewport = DESKTOP, profile = context) {
+    const page = await profile.newPage();
     await page.setViewportSize(viewport);
     const problems = [];
     page.on('pageerror', (error) => problems.push(`page error: ${error.message}`));
@@ -97,6 +107,7 @@ async function openPage(hash, viewport = DESKTOP) {
     });
     await page.goto(`${baseUrl}${hash}`);
     await page.waitForSelector('body[data-ready="true"]');
+    page.problems = problems;
     page.assertNoProblems = () => assert.deepEqual(problems, []);
     return page;
 }
@@ -326,21 +337,33 @@ describe('replay mode', { timeout: SUITE_TIMEOUT_MS }, () => {
 
 describe('offline', { timeout: SUITE_TIMEOUT_MS }, () => {
     // Runs last: it stops the server, so nothing but the page's offline copy
-    // can answer.
-    test('the page and its recordings still load once the server is gone', async () => {
-        const page = await openPage('#replay');
+    // can answer. A fresh profile opens the page once, as a first-time
+    // visitor would, and opens no recording but the first.
+    test('after one visit, the page and every listed recording load without a network', async () => {
+        const profile = await freshProfile();
+        const page = await openPage('#replay', PHONE, profile);
         const registered = await page.evaluate((ms) => Promise.race([
             navigator.serviceWorker.ready.then(() => true),
             new Promise((resolve) => setTimeout(() => resolve(false), ms)),
         ]), 10000);
-        assert.ok(registered, 'the page should register its service worker');
+        assert.ok(registered, 'the page should register its service worker and keep its files');
+        const recordings = JSON.parse(readFileSync(join(site, 'recordings.json'), 'utf8'));
         server.removeAllListeners('exit');
         const stopped = new Promise((resolve) => server.once('exit', resolve));
         server.kill();
         await stopped;
         await page.reload();
         await page.waitForSelector('body[data-ready="true"]');
-        assert.match(await page.locator('#replay-status').textContent(), /events in all/);
+        assert.doesNotMatch(await page.locator('#replay-status').textContent(), /Cannot|NaN/);
+        for (const { url } of recordings) {
+            await page.locator('#replay-choice').selectOption(url);
+            await page.waitForFunction((u) =>
+                document.getElementById('replay-status').textContent.startsWith(u.split('/').pop()),
+            url);
+            assert.match(await page.locator('#replay-status').textContent(), /in all/, url);
+        }
+        assert.doesNotMatch(await page.locator('#deviation').textContent(), /NaN/);
+        page.assertNoProblems();
         await page.close();
     });
 });
