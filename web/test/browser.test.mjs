@@ -9,11 +9,13 @@ import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync } from 'node:f
 import { tmpdir } from 'node:os';
 import { dirname, join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
+import { createRequire } from 'node:module';
 import { fileURLToPath, pathToFileURL } from 'node:url';
 
 import { nativeEvents, requiredVariable, runNative, siteDirectory } from './harness.js';
 import { MotionScript, toFloat32Samples } from './motions.js';
 
+const require = createRequire(import.meta.url);
 const CHROMIUM = process.env.PEXLAN_WEB_CHROMIUM ?? '/usr/bin/chromium';
 const CHROMIUM_FLAGS = [
     '--headless', '--no-sandbox', '--disable-gpu', '--no-first-run',
@@ -114,6 +116,11 @@ async function openPage(hash, viewport = DESKTOP, profile = context) {
 
 const waitForSample = (page, index) => page.waitForFunction(
     (i) => document.getElementById('sample-index').textContent === String(i), index);
+
+// Waits until the replay status shows the named recording loaded (not
+// progress while it loads).
+const waitForLoaded = (page, name) => page.waitForFunction((n) =>
+    document.getElementById('replay-status').textContent.startsWith(`${n}: sample `), name);
 
 const shownAction = (page) => page.locator('#action').getAttribute('data-action');
 
@@ -247,9 +254,7 @@ describe('replay mode', { timeout: SUITE_TIMEOUT_MS }, () => {
 
     async function choose(url) {
         await page.locator('#replay-choice').selectOption(url);
-        await page.waitForFunction((u) =>
-            document.getElementById('replay-status').textContent.startsWith(u.split('/').pop()),
-        url);
+        await waitForLoaded(page, url.split('/').pop());
         return page.locator('#replay-position').getAttribute('max');
     }
 
@@ -293,8 +298,7 @@ describe('replay mode', { timeout: SUITE_TIMEOUT_MS }, () => {
         await page.locator('#replay-file').setInputFiles({
             name: 'picked.csv', mimeType: 'text/csv', buffer: Buffer.from(text),
         });
-        await page.waitForFunction(() =>
-            document.getElementById('replay-status').textContent.startsWith('picked.csv'));
+        await waitForLoaded(page, 'picked.csv');
         assert.match(await page.locator('#replay-status').textContent(), /time column ignored/);
         await page.locator('#replay-end').click();
         await waitForSample(page, await page.locator('#replay-position').getAttribute('max'));
@@ -310,8 +314,7 @@ describe('replay mode', { timeout: SUITE_TIMEOUT_MS }, () => {
             window.dispatchEvent(new DragEvent('drop', { dataTransfer: transfer, cancelable: true }));
         }, [name, text]);
         await drop('dropped.csv', '0 0 1\n0 0 1\n0 0 1\n');
-        await page.waitForFunction(() =>
-            document.getElementById('replay-status').textContent.startsWith('dropped.csv'));
+        await waitForLoaded(page, 'dropped.csv');
         assert.equal(await page.locator('#replay-position').getAttribute('max'), '2');
         await drop('broken.csv', 'x,y,z\n0,0,1\n0,zero,1\n');
         await page.waitForFunction(() =>
@@ -332,6 +335,226 @@ describe('replay mode', { timeout: SUITE_TIMEOUT_MS }, () => {
         await waitForSample(page, position);
         await screenshot(page, 'replay-desktop.png');
         page.assertNoProblems();
+    });
+});
+
+// Plays the loaded recording to its end at the fastest rate.
+async function playToEnd(page) {
+    const last = await page.locator('#replay-position').getAttribute('max');
+    await page.locator('#replay-rate').selectOption('2000');
+    await page.locator('#replay-play').click();
+    await waitForSample(page, last);
+    await page.waitForFunction(() => document.getElementById('replay-play').textContent === 'Play');
+}
+
+describe('keyboard, after the mouse', { timeout: SUITE_TIMEOUT_MS }, () => {
+    let page;
+    let recordings;
+
+    before(async () => {
+        recordings = JSON.parse(readFileSync(join(site, 'recordings.json'), 'utf8'));
+        page = await openPage('#replay');
+    });
+
+    after(() => page?.close());
+
+    const scrolled = () => page.evaluate(() => window.scrollY);
+
+    test('after a recording is chosen from the list, → steps instead of choosing the next', async () => {
+        const choice = page.locator('#replay-choice');
+        await choice.focus();
+        await choice.selectOption(recordings[0].url);
+        await page.waitForFunction(() => /sample 0 of/.test(
+            document.getElementById('replay-status').textContent));
+        await page.keyboard.press('ArrowRight');
+        await page.keyboard.press('ArrowRight');
+        await waitForSample(page, 2);
+        assert.equal(await choice.inputValue(), recordings[0].url);
+    });
+
+    test('after clicking Play, ← → step and Home End seek without scrolling the page', async () => {
+        await page.locator('#replay-play').click();
+        await page.keyboard.press('ArrowLeft');
+        assert.equal(await page.locator('#replay-play').textContent(), 'Play');
+        await page.keyboard.press('End');
+        await waitForSample(page, await page.locator('#replay-position').getAttribute('max'));
+        assert.equal(await scrolled(), 0);
+        await page.keyboard.press('Home');
+        await waitForSample(page, 0);
+        await page.keyboard.press('ArrowRight');
+        await waitForSample(page, 1);
+        assert.equal(await scrolled(), 0);
+    });
+
+    test('after clicking the slider, Space plays and pauses without scrolling the page', async () => {
+        await page.locator('#replay-rate').selectOption('10');
+        await page.locator('#replay-position').click();
+        await page.keyboard.press(' ');
+        assert.equal(await page.locator('#replay-play').textContent(), 'Pause');
+        await page.keyboard.press(' ');
+        assert.equal(await page.locator('#replay-play').textContent(), 'Play');
+        assert.equal(await scrolled(), 0);
+    });
+
+    test('Tab reaches every control, and Open CSV opens the file picker from the keyboard', async () => {
+        await page.evaluate(() => document.activeElement?.blur());
+        const reached = [];
+        for (let k = 0; k < 20; ++k) {
+            await page.keyboard.press('Tab');
+            reached.push(await page.evaluate(() =>
+                document.activeElement.id || document.activeElement.dataset.mode || ''));
+        }
+        for (const id of ['live', 'replay', 'replay-choice', 'replay-open', 'replay-start',
+            'replay-back', 'replay-play', 'replay-forward', 'replay-end', 'replay-rate',
+            'replay-position', 'log-scroll']) {
+            assert.ok(reached.includes(id), `Tab should reach ${id}; it reached ${reached}`);
+        }
+        await page.locator('#replay-open').focus();
+        const [chooser] = await Promise.all([
+            page.waitForEvent('filechooser'),
+            page.keyboard.press('Enter'),
+        ]);
+        assert.ok(chooser, 'Enter on Open CSV should open the file picker');
+        page.assertNoProblems();
+    });
+});
+
+describe('screen readers', { timeout: SUITE_TIMEOUT_MS }, () => {
+    let page;
+
+    before(async () => {
+        page = await openPage('#replay');
+        await page.addScriptTag({ path: require.resolve('axe-core/axe.min.js') });
+    });
+
+    after(() => page?.close());
+
+    test('only the announcer is a live region, and it speaks once per event, not per frame', async () => {
+        const live = await page.locator('[aria-live], [role=status], [role=alert], [role=log], ' +
+            '[role=marquee], [role=timer]').evaluateAll((regions) => regions.map((r) => r.id));
+        assert.deepEqual(live, ['announcer']);
+        await page.locator('#replay-start').click();
+        await page.evaluate(() => {
+            window.announcements = [];
+            const region = document.getElementById('announcer');
+            new MutationObserver(() => window.announcements.push(region.textContent))
+                .observe(region, { childList: true, characterData: true, subtree: true });
+        });
+        await playToEnd(page);
+        const announced = await page.evaluate(() => window.announcements);
+        const events = Number(await page.locator('#event-count').textContent());
+        assert.ok(events > 0);
+        assert.ok(announced.length >= 1 && announced.length <= events,
+            `expected at most ${events} announcements, got ${announced.length}: ${announced}`);
+    });
+
+    for (const [mode, viewport] of [['replay', DESKTOP], ['live', PHONE]]) {
+        test(`axe finds nothing to fix in ${mode} mode`, async () => {
+            await page.setViewportSize(viewport);
+            await page.evaluate((m) => {
+                location.hash = `#${m}`;
+            }, mode);
+            await page.waitForFunction((m) => document.body.dataset.mode === m, mode);
+            const { violations } = await page.evaluate(() => window.axe.run());
+            assert.deepEqual(violations.map((v) =>
+                `${v.impact} ${v.id}: ${v.nodes.map((n) => n.target).join(' ')}`), []);
+        });
+    }
+});
+
+describe('small screens', { timeout: SUITE_TIMEOUT_MS }, () => {
+    for (const viewport of [{ width: 320, height: 568 }, PHONE]) {
+        test(`nothing overflows at ${viewport.width}×${viewport.height}`, async () => {
+            const page = await openPage('#replay', viewport);
+            await page.locator('#replay-end').click();
+            await waitForSample(page, await page.locator('#replay-position').getAttribute('max'));
+            const overflowing = await page.evaluate(() => {
+                const wide = [];
+                if (document.documentElement.scrollWidth > window.innerWidth) {
+                    wide.push('the page');
+                }
+                for (const box of document.querySelectorAll('.card, .controls, #log-scroll')) {
+                    if (box.scrollWidth > box.clientWidth) {
+                        wide.push(box.id || box.className);
+                    }
+                }
+                const rows = new Set([...document.querySelectorAll('.transport button')]
+                    .map((b) => b.offsetTop));
+                if (rows.size > 1) {
+                    wide.push('the transport buttons wrap');
+                }
+                return wide;
+            });
+            await screenshot(page, `replay-${viewport.width}.png`);
+            assert.deepEqual(overflowing, []);
+            page.assertNoProblems();
+            await page.close();
+        });
+    }
+});
+
+describe('robustness', { timeout: SUITE_TIMEOUT_MS }, () => {
+    test('before the first sample, the readouts say – and the meter is empty', async () => {
+        const page = await openPage('#live', PHONE);
+        assert.equal(await page.locator('#deviation').textContent(), '–');
+        const share = await page.locator('#deviation-fill').evaluate((fill) =>
+            new DOMMatrix(getComputedStyle(fill).transform).a);
+        assert.equal(share, 0);
+        await page.close();
+    });
+
+    test('a gauge squeezed under 8 px neither throws nor stops playback', async () => {
+        const page = await openPage('#replay', PHONE);
+        await page.addStyleTag({ content: '#attitude { width: 4px !important; }' });
+        await playToEnd(page);
+        page.assertNoProblems();
+        await page.close();
+    });
+
+    test('a view that throws is reported once and playback goes on', async () => {
+        const page = await openPage('#replay', PHONE);
+        await page.evaluate(() => {
+            CanvasRenderingContext2D.prototype.fillText = () => {
+                throw new Error('drawing broke');
+            };
+        });
+        await playToEnd(page);
+        assert.ok(page.problems.length > 0);
+        for (const problem of page.problems) {
+            assert.match(problem, /could not draw: drawing broke/);
+        }
+        await page.close();
+    });
+
+    test('a big dropped file is read in the background, with progress', async () => {
+        const page = await openPage('#replay', PHONE);
+        const samples = 1000000;
+        await page.evaluate((count) => {
+            window.statuses = [];
+            window.longestTaskMs = 0;
+            new PerformanceObserver((list) => {
+                for (const task of list.getEntries()) {
+                    window.longestTaskMs = Math.max(window.longestTaskMs, task.duration);
+                }
+            }).observe({ type: 'longtask' });
+            const status = document.getElementById('replay-status');
+            new MutationObserver(() => window.statuses.push(status.textContent))
+                .observe(status, { childList: true, characterData: true, subtree: true });
+            const transfer = new DataTransfer();
+            transfer.items.add(new File(['x;y;z\n', '0.01;-0.02;1\n'.repeat(count)], 'big.csv'));
+            window.dispatchEvent(new DragEvent('drop', { dataTransfer: transfer, cancelable: true }));
+        }, samples);
+        await page.waitForFunction(() =>
+            /^big\.csv: sample 0 of/.test(document.getElementById('replay-status').textContent),
+        undefined, { timeout: 60000 });
+        const { statuses, longestTaskMs } = await page.evaluate(() =>
+            ({ statuses: window.statuses, longestTaskMs: window.longestTaskMs }));
+        assert.ok(statuses.some((t) => /^big\.csv: reading… \d+ %$/.test(t)), statuses.join('\n'));
+        assert.ok(statuses.some((t) => /^big\.csv: tracking… \d+ %$/.test(t)), statuses.join('\n'));
+        assert.equal(await page.locator('#replay-position').getAttribute('max'), String(samples - 1));
+        console.log(`# a dropped ${samples}-sample file: longest main-thread task ${longestTaskMs} ms`);
+        page.assertNoProblems();
+        await page.close();
     });
 });
 
@@ -357,9 +580,7 @@ describe('offline', { timeout: SUITE_TIMEOUT_MS }, () => {
         assert.doesNotMatch(await page.locator('#replay-status').textContent(), /Cannot|NaN/);
         for (const { url } of recordings) {
             await page.locator('#replay-choice').selectOption(url);
-            await page.waitForFunction((u) =>
-                document.getElementById('replay-status').textContent.startsWith(u.split('/').pop()),
-            url);
+            await waitForLoaded(page, url.split('/').pop());
             assert.match(await page.locator('#replay-status').textContent(), /in all/, url);
         }
         assert.doesNotMatch(await page.locator('#deviation').textContent(), /NaN/);
