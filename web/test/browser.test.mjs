@@ -5,7 +5,7 @@
 //   PEXLAN_WEB_ARTIFACTS=<folder for screenshots> node --test test/browser.test.mjs
 import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
-import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { dirname, join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
@@ -26,6 +26,10 @@ const ACTION = { sideNegative: 1, sidePositive: 2, liftNegative: 3, liftPositive
 const PHONE = { width: 390, height: 844 };
 const DESKTOP = { width: 1280, height: 900 };
 const SUITE_TIMEOUT_MS = 120000; // a hang fails here, with its test named
+const CPU_SLOWDOWN = 4; // Chromium's CPU throttling, as a slow phone
+const TRACE_MS = 2000; // traced while the page plays
+// One layout a frame; the slack is for the once-a-second status line.
+const LAYOUTS_PER_FRAME = 1.1;
 
 let site;
 let server;
@@ -553,6 +557,96 @@ describe('robustness', { timeout: SUITE_TIMEOUT_MS }, () => {
         assert.ok(statuses.some((t) => /^big\.csv: tracking… \d+ %$/.test(t)), statuses.join('\n'));
         assert.equal(await page.locator('#replay-position').getAttribute('max'), String(samples - 1));
         console.log(`# a dropped ${samples}-sample file: longest main-thread task ${longestTaskMs} ms`);
+        page.assertNoProblems();
+        await page.close();
+    });
+});
+
+// Main-thread figures of a phone page under 4× CPU throttling, from a
+// Chromium trace of `ms` milliseconds while `drive` keeps the page busy.
+async function traceFrames(page, ms, drive) {
+    const cdp = await page.context().newCDPSession(page);
+    await cdp.send('Emulation.setCPUThrottlingRate', { rate: CPU_SLOWDOWN });
+    const events = [];
+    cdp.on('Tracing.dataCollected', ({ value }) => events.push(...value));
+    const complete = new Promise((resolve) => cdp.once('Tracing.tracingComplete', resolve));
+    await cdp.send('Tracing.start', {
+        categories: 'devtools.timeline,disabled-by-default-devtools.timeline',
+        transferMode: 'ReportEvents',
+    });
+    await drive();
+    await page.waitForTimeout(ms);
+    await cdp.send('Tracing.end');
+    await complete;
+    await cdp.send('Emulation.setCPUThrottlingRate', { rate: 1 });
+    await cdp.detach();
+    return frameFigures(events);
+}
+
+// Per animation frame on the page's main thread: layouts, and the work of
+// the task that ran the frame (animation callbacks, style, layout, paint).
+function frameFigures(events) {
+    const mainThreads = events.filter((e) => e.name === 'thread_name' &&
+        e.args?.name === 'CrRendererMain').map((e) => `${e.pid}:${e.tid}`);
+    const byThread = (thread) => events.filter((e) => `${e.pid}:${e.tid}` === thread);
+    const busiest = mainThreads.map(byThread).sort((a, b) =>
+        b.filter((e) => e.name === 'FireAnimationFrame').length -
+        a.filter((e) => e.name === 'FireAnimationFrame').length)[0] ?? [];
+    const tasks = busiest.filter((e) => e.name === 'RunTask' && e.ph === 'X');
+    const frames = busiest.filter((e) => e.name === 'FireAnimationFrame');
+    const frameTasks = tasks.filter((t) => frames.some((f) => f.ts >= t.ts && f.ts <= t.ts + t.dur));
+    const layouts = busiest.filter((e) => e.name === 'Layout').length;
+    const ms = frameTasks.map((t) => t.dur / 1000).sort((a, b) => a - b);
+    const at = (share) => ms[Math.min(ms.length - 1, Math.floor(share * ms.length))] ?? NaN;
+    const round = (v) => Math.round(v * 100) / 100;
+    const first = busiest.find((e) => e.ph === 'X')?.ts ?? 0;
+    const last = busiest.filter((e) => e.ph === 'X').at(-1)?.ts ?? 0;
+    return {
+        frames: frames.length,
+        framesPerSecond: round(frames.length / ((last - first) / 1e6)),
+        layoutsPerFrame: round(layouts / Math.max(1, frames.length)),
+        medianFrameTaskMs: round(at(0.5)),
+        p95FrameTaskMs: round(at(0.95)),
+        busyMsPerFrame: round(tasks.reduce((sum, t) => sum + t.dur, 0) / 1000 /
+            Math.max(1, frames.length)),
+    };
+}
+
+describe('slow phones', { timeout: SUITE_TIMEOUT_MS }, () => {
+    // The figures go to the test log and to frame-budget.json beside the
+    // screenshots; the test holds the layout count, which no machine's speed
+    // changes, to one per frame.
+    const figures = {};
+
+    after(() => {
+        writeFileSync(join(artifacts, 'frame-budget.json'), `${JSON.stringify(figures, null, 2)}\n`);
+    });
+
+    test('replay at 100 samples/s lays out once per frame under 4× throttling', async () => {
+        const page = await openPage('#replay', PHONE);
+        figures.replay = await traceFrames(page, TRACE_MS, () => page.locator('#replay-play').click());
+        console.log(`# replay, phone, ${CPU_SLOWDOWN}× slower CPU: ${JSON.stringify(figures.replay)}`);
+        assert.ok(figures.replay.frames > 10, 'the trace should hold frames');
+        assert.ok(figures.replay.layoutsPerFrame <= LAYOUTS_PER_FRAME, JSON.stringify(figures.replay));
+        page.assertNoProblems();
+        await page.close();
+    });
+
+    test('live at 60 reports/s lays out once per frame under 4× throttling', async () => {
+        const page = await openPage('#live', PHONE);
+        const readings = new MotionScript(11).hold(20).move('right').hold(20).thrust().hold(20)
+            .pump(3).hold(20).readings;
+        figures.live = await traceFrames(page, TRACE_MS, () => page.evaluate((list) => {
+            let k = 0;
+            setInterval(() => {
+                window.dispatchEvent(new DeviceMotionEvent('devicemotion', {
+                    accelerationIncludingGravity: list[k++ % list.length], interval: 16,
+                }));
+            }, 1000 / 60);
+        }, readings));
+        console.log(`# live, phone, ${CPU_SLOWDOWN}× slower CPU: ${JSON.stringify(figures.live)}`);
+        assert.ok(figures.live.frames > 10, 'the trace should hold frames');
+        assert.ok(figures.live.layoutsPerFrame <= LAYOUTS_PER_FRAME, JSON.stringify(figures.live));
         page.assertNoProblems();
         await page.close();
     });
