@@ -6,7 +6,8 @@
 // its own, are fed every later sample beside the original.
 //
 // After every call: the outputs and the index members stay within their
-// ranges, and every live snapshot reports exactly the original's bits.
+// ranges, every NaN output is the canonical NaN, and every live snapshot
+// reports exactly the original's bits.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>

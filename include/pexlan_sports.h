@@ -21,12 +21,16 @@
  *
  * Determinism
  *   Results are bit-exact: the same stream gives the same output bits on every
- *   build, whatever the compiler or optimisation level, for every input,
- *   including zeros of either sign, infinities and NaNs. Non-finite inputs are
- *   not errors; they flow through the arithmetic and the tracker recovers once
- *   finite samples resume. Where two NaNs meet in one operation, the result
- *   carries the left operand's NaN as the formula is written (quieted), never
- *   whichever the compiler's operand order would pick.
+ *   build and processor, whatever the compiler or optimisation level, for
+ *   every input, including zeros of either sign, infinities and NaNs. (The
+ *   C library's double-precision sqrt, sin, cos, atan and asin must agree;
+ *   glibc's and emscripten's do on the test streams.) Every NaN the tracker
+ *   reports is one canonical quiet NaN, bits 0x7fc00000, whatever NaNs came
+ *   in: processors and compilers differ in which NaN an operation returns,
+ *   so no payload or sign could be kept everywhere. NaNs inside the tracker's
+ *   state carry no such promise. Non-finite inputs are not errors; they flow
+ *   through the arithmetic and the tracker recovers once finite samples
+ *   resume.
  *
  * Memory
  *   A tracker holds all of its state by value (about 82 KB, mostly three
@@ -109,6 +113,8 @@ class PEXLAN_SPORTS_API PexlanSports {
      *   action     receives the ActionCode recognised at this sample
      *   pitch      receives the pitch, radians, within +-1.570795 (or NaN)
      *   roll       receives the roll, radians, within +-3.14159 (or NaN)
+     *
+     * A NaN output is always the canonical quiet NaN (bits 0x7fc00000).
      *
      * All four outputs are written on every call, once, at its end, so passing
      * the same variable twice is harmless (the last write wins). Never fails,

@@ -8,7 +8,9 @@
  *   Inputs are the acceleration along the controller's x, y and z axes, in g
  *   (1 g = 9.80665 m/s^2). Deviation is in g, pitch and roll in radians; pitch
  *   lies within +-1.570795, roll within +-3.14159 (or NaN while non-finite
- *   input lasts). Non-finite inputs are not errors.
+ *   input lasts). Non-finite inputs are not errors. Every NaN reported is
+ *   the same canonical quiet NaN, bits 0x7fc00000, on every build and
+ *   processor; all other output bits agree across builds as well.
  *
  * Time
  *   The library has no clock: every window and count is measured in samples,

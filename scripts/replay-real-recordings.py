@@ -20,10 +20,21 @@ import subprocess
 import sys
 
 ROOT = pathlib.Path(__file__).resolve().parents[1]
+sys.path.insert(0, str(ROOT / "python"))  # the binding of this checkout
 DEFAULT_DATA = ROOT.parent / "shared" / "data" / "real"
 REPLAY_CANDIDATES = [ROOT / "build" / name / "tools" / "replay" / "pexlan-replay"
                      for name in ("example", "test")]
-ACTIONS = ["side-", "side+", "lift-", "lift+", "thrust", "repeat"]
+
+
+def event_names():
+    """The names pexlan-replay writes for events, from the library itself."""
+    import pexlan_sports
+
+    try:
+        return [action.short_name for action in pexlan_sports.Action
+                if action is not pexlan_sports.Action.NONE]
+    except pexlan_sports.LibraryNotFoundError as error:
+        sys.exit(str(error))
 
 
 def events_of(replay, recording):
@@ -56,14 +67,14 @@ def tally_set(replay, folder):
     return per_label
 
 
-def print_table(name, per_label):
+def print_table(name, per_label, actions):
     print(f"\n{name}: events per recording (inside the labelled motion where marked)")
-    header = f"{'label':<11} {'files':>5} {'any':>5} " + " ".join(f"{a:>13}" for a in ACTIONS)
+    header = f"{'label':<11} {'files':>5} {'any':>5} " + " ".join(f"{a:>13}" for a in actions)
     print(header)
     print("-" * len(header))
     for label, entry in sorted(per_label.items()):
         files = entry["files"]
-        counts = " ".join(f"{entry['events'][a] / files:>13.2f}" for a in ACTIONS)
+        counts = " ".join(f"{entry['events'][a] / files:>13.2f}" for a in actions)
         print(f"{label:<11} {files:>5} {entry['hit'] / files:>5.0%} {counts}")
 
 
@@ -81,8 +92,9 @@ def main():
     sets = sorted(p.parent.parent for p in args.data.glob("*/csv/labels.csv"))
     if not sets:
         sys.exit(f"no recording sets (*/csv/labels.csv) under {args.data}")
+    actions = event_names()
     for folder in sets:
-        print_table(folder.name, tally_set(replay, folder))
+        print_table(folder.name, tally_set(replay, folder), actions)
 
 
 if __name__ == "__main__":

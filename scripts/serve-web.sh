@@ -6,7 +6,8 @@
 #              self-signed certificate, so that a phone on the same network
 #              can open the page: browsers give motion data only to https://
 #              and localhost pages. The phone will warn about the certificate.
-#   OUTDIR     where the page is built (default: build/web-site)
+#   OUTDIR     where the page is built (default: build/web-site); the CMake
+#              build that makes it lives beside it, in OUTDIR.build
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -17,13 +18,20 @@ while [ $# -gt 0 ]; do
     case $1 in
         --port) port=$2; shift 2 ;;
         --phone) phone=true; shift ;;
-        -h|--help) sed -n '2,11p' "$0"; exit 0 ;;
+        -h|--help) sed -n '2,12p' "$0"; exit 0 ;;
         -*) echo "serve-web: unknown option $1" >&2; exit 2 ;;
         *) out=$1; shift ;;
     esac
 done
 
-"$root/scripts/build-web.sh" "$out"
+# The page is part of the CMake build (web/CMakeLists.txt); this build makes
+# only the page: the library, compiled to WebAssembly, and the page's files.
+out=$(realpath -m "$out")
+cmake -S "$root" -B "$out.build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    -DPEXLAN_SPORTS_BUILD_WEB=ON -DPEXLAN_SPORTS_WEB_SITE="$out" \
+    -DPEXLAN_SPORTS_BUILD_TESTS=OFF -DPEXLAN_SPORTS_BUILD_TOOLS=OFF \
+    -DPEXLAN_SPORTS_BUILD_EXAMPLES=OFF >/dev/null
+cmake --build "$out.build" --target pexlan_sports_web
 
 server=(node "$root/scripts/web-server.mjs" "$out" --port "$port")
 if $phone; then

@@ -28,84 +28,21 @@ inline float narrow(double v) {
     return static_cast<float>(v);
 }
 
-// When both operands of an operation are NaN, the hardware returns one of
-// them, and which one depends on the operand order the compiler chose: it may
-// swap the operands of + and *. PinnedDouble fixes the choice to the left
-// operand as written (quieted), so NaN payloads and signs come out the same
-// on every build. A NaN the operation itself creates (inf - inf, 0 * inf) is
-// the hardware's default NaN either way.
-struct PinnedDouble {
-    double value;
-};
-
-inline double quieted(double nan) {
-    constexpr std::uint64_t quietBit = std::uint64_t{1} << 51;
-    std::uint64_t bits;
-    std::memcpy(&bits, &nan, sizeof bits);
-    bits |= quietBit;
-    std::memcpy(&nan, &bits, sizeof bits);
+// A NaN result carries no number, only bits that depend on the processor and
+// on the operand order the compiler chose: x86-64 propagates an operand's
+// payload, WebAssembly leaves the sign open, other processors return a
+// default NaN of their own. Every NaN the tracker reports is therefore this
+// one, the same bits on every build.
+inline float canonicalNaN() {
+    constexpr std::uint32_t quietNaNBits = 0x7fc00000u;  // positive, quiet, payload 0
+    float nan;
+    std::memcpy(&nan, &quietNaNBits, sizeof nan);
     return nan;
 }
 
-inline PinnedDouble pinned(double result, double left, double right) {
-    if (!std::isnan(result)) {
-        return {result};
-    }
-    if (std::isnan(left)) {
-        return {quieted(left)};
-    }
-    if (std::isnan(right)) {
-        return {quieted(right)};
-    }
-    return {result};
-}
-
-inline PinnedDouble operator+(PinnedDouble a, PinnedDouble b) {
-    return pinned(a.value + b.value, a.value, b.value);
-}
-inline PinnedDouble operator-(PinnedDouble a, PinnedDouble b) {
-    return pinned(a.value - b.value, a.value, b.value);
-}
-inline PinnedDouble operator*(PinnedDouble a, PinnedDouble b) {
-    return pinned(a.value * b.value, a.value, b.value);
-}
-inline PinnedDouble operator/(PinnedDouble a, PinnedDouble b) {
-    return pinned(a.value / b.value, a.value, b.value);
-}
-inline PinnedDouble operator/(PinnedDouble a, double b) {
-    return a / PinnedDouble{b};
-}
-
-inline double valueOf(double v) {
-    return v;
-}
-inline double valueOf(PinnedDouble v) {
-    return v.value;
-}
-
-// Only NaN results take this path, so it is kept out of line: inlined, it
-// would crowd the per-sample code with spills and calls that never run.
-#if defined(__GNUC__)
-#define PEXLAN_SPORTS_RARE_PATH __attribute__((noinline))
-#else
-#define PEXLAN_SPORTS_RARE_PATH
-#endif
-
-template <typename Formula, typename... Operands>
-PEXLAN_SPORTS_RARE_PATH float pinnedResult(Formula formula, Operands... operands) {
-    return narrow(valueOf(formula(PinnedDouble{static_cast<double>(operands)}...)));
-}
-
-// Evaluates `formula` (a generic lambda over its operands) in double and
-// rounds the result to float. Only when the result is NaN is the formula
-// evaluated again with the NaN choice pinned, so ordinary samples pay one test.
-template <typename Formula, typename... Operands>
-inline float roundedResult(Formula formula, Operands... operands) {
-    const double fast = valueOf(formula(static_cast<double>(operands)...));
-    if (!std::isnan(fast)) {
-        return narrow(fast);
-    }
-    return pinnedResult(formula, operands...);
+// v, or the canonical NaN when v is any NaN.
+inline float canonical(float v) {
+    return std::isnan(v) ? canonicalNaN() : v;
 }
 
 // The exact bits of a float: tells +0 from -0 and one NaN from another, where
@@ -130,6 +67,7 @@ int compactHistories(PexlanSports& tracker);
 // three samples of a tracker's life.
 Vector3 smoothSample(const PexlanSports& tracker, int index, float x, float y, float z);
 
+// The three reported values; a NaN among them is the canonical one.
 float deviationFromOneG(Vector3 smoothed);           // g
 float pitchOf(float smoothedY);                      // rad
 float rollOf(Vector3 smoothed, float previousRoll);  // rad

@@ -45,20 +45,19 @@ Vector3 smoothSample(const PexlanSports& tracker, int index, float x, float y, f
     if (index < unsmoothedSamples) {
         return {x, y, z};
     }
-    const auto mean = [](auto previous, auto current, auto beforePrevious) {
-        return (previous + current + beforePrevious) / 3.0;
+    const auto mean = [](float previous, float current, float beforePrevious) {
+        return narrow((wide(previous) + wide(current) + wide(beforePrevious)) / 3.0);
     };
-    return {roundedResult(mean, tracker.prevX, x, tracker.prev2X),
-            roundedResult(mean, tracker.prevY, y, tracker.prev2Y),
-            roundedResult(mean, tracker.prevZ, z, tracker.prev2Z)};
+    return {mean(tracker.prevX, x, tracker.prev2X), mean(tracker.prevY, y, tracker.prev2Y),
+            mean(tracker.prevZ, z, tracker.prev2Z)};
 }
 
 float deviationFromOneG(Vector3 s) {
     const float sumOfSquares =
-        roundedResult([](auto x, auto y, auto z) { return x * x + y * y + z * z; }, s.x, s.y, s.z);
+        narrow(wide(s.x) * wide(s.x) + wide(s.y) * wide(s.y) + wide(s.z) * wide(s.z));
     const float length = narrow(std::sqrt(wide(sumOfSquares)));
     const float offset = narrow(wide(length) - 1.0);
-    return narrow(std::fabs(wide(offset)));
+    return canonical(narrow(std::fabs(wide(offset))));
 }
 
 float pitchOf(float smoothedY) {
@@ -68,7 +67,7 @@ float pitchOf(float smoothedY) {
     if (smoothedY <= -1.0f) {
         return halfPi;
     }
-    return -narrow(std::asin(wide(smoothedY)));
+    return canonical(-narrow(std::asin(wide(smoothedY))));
 }
 
 float rollOf(Vector3 s, float previousRoll) {
@@ -76,7 +75,7 @@ float rollOf(Vector3 s, float previousRoll) {
     if (s.z == 0.0f) {
         return previousRoll;
     }
-    const float quotient = roundedResult([](auto x, auto z) { return x / z; }, s.x, s.z);
+    const float quotient = narrow(wide(s.x) / wide(s.z));
     const float angle = narrow(std::atan(wide(quotient)));
     float roll = angle;
     if (angle > rollClampLimit) {
@@ -89,7 +88,7 @@ float rollOf(Vector3 s, float previousRoll) {
     } else if (s.x > 0.0f && s.z < 0.0f) {
         roll = narrow(wide(roll) + wide(pi));
     }
-    return roll;
+    return canonical(roll);
 }
 
 void recordSmoothed(PexlanSports& tracker, int index, Vector3 smoothed, float deviation) {

@@ -15,8 +15,6 @@ constexpr float joltDeviation = 0.8f;   // g, deviation at or above which a stro
 constexpr int baselineWindowCap = 10;   // samples; the window holds min(n, cap) - 2 of them
 constexpr float levelLimit = 1.0f;      // g, a stroke ends only while y is below this
 constexpr int classificationSteps = 5;  // calls that decide the direction afresh
-constexpr double stepDivisor = 10.0;    // stepScale is in tenths of a call
-constexpr int unitStepScale = 10;       // stepScale of one call per step
 
 bool risesSincePreviousCall(const PexlanSports& tracker, Vector3 s, float deviation) {
     const double threshold = wide(tracker.motionThreshold);
@@ -76,24 +74,7 @@ struct SideLift {
 };
 
 // The change of acceleration since the baseline, turned by the baseline's
-// roll: side is the fall of x and lift the rise of z at zero roll. Number is
-// double, or PinnedDouble to pin which NaN comes out.
-template <typename Number>
-SideLift sideLiftWith(const PexlanSports& tracker, Vector3 s, float c, float sn) {
-    const auto of = [](float v) { return Number{wide(v)}; };
-    const auto rounded = [](auto v) { return narrow(valueOf(v)); };
-    const float u = rounded(of(tracker.baseX) - of(s.x));
-    const float w = rounded(of(s.z) - of(tracker.baseZ));
-    const float lift = rounded(of(c) * of(w) - of(sn) * of(u));
-    const float side = rounded(of(w) * of(sn) + of(c) * of(u));
-    return {side, lift};
-}
-
-PEXLAN_SPORTS_RARE_PATH SideLift pinnedSideLift(const PexlanSports& tracker, Vector3 s, float c,
-                                                float sn) {
-    return sideLiftWith<PinnedDouble>(tracker, s, c, sn);
-}
-
+// roll: side is the fall of x and lift the rise of z at zero roll.
 SideLift sideLiftSinceBaseline(PexlanSports& tracker, Vector3 s) {
     const float roll = tracker.rollHistory[tracker.baselineIndex];
     // The entry changes only at a new stroke or when the stream overwrites a
@@ -101,58 +82,23 @@ SideLift sideLiftSinceBaseline(PexlanSports& tracker, Vector3 s) {
     if (bitsOf(roll) != bitsOf(tracker.cachedRoll)) {
         cacheBaselineRotation(tracker, roll);
     }
-    const float c = tracker.cachedRollCos;
-    const float sn = tracker.cachedRollSin;
-    // A NaN anywhere makes both components NaN; only then is the pinned
-    // evaluation needed, and for the values that are not NaN it gives the
-    // same bits.
-    const SideLift fast = sideLiftWith<double>(tracker, s, c, sn);
-    return std::isnan(fast.side) || std::isnan(fast.lift) ? pinnedSideLift(tracker, s, c, sn)
-                                                          : fast;
+    const double c = wide(tracker.cachedRollCos);
+    const double sn = wide(tracker.cachedRollSin);
+    const double u = wide(narrow(wide(tracker.baseX) - wide(s.x)));
+    const double w = wide(narrow(wide(s.z) - wide(tracker.baseZ)));
+    return {narrow(w * sn + c * u), narrow(c * w - sn * u)};
 }
 
-struct Integrals {
-    float sideVelocity, liftVelocity, sidePosition, liftPosition;
-};
-
-// One step of each integral; the step is stepScale / 10 calls, written out so
-// that the roundings are the ones a plain running sum would not show. The
-// positions integrate the new, rounded velocities.
-template <typename Number>
-Integrals integralsWith(const PexlanSports& tracker, SideLift component) {
-    const auto of = [](float v) { return Number{wide(v)}; };
-    const auto rounded = [](auto v) { return narrow(valueOf(v)); };
-    const Number step = of(static_cast<float>(tracker.stepScale));
-    const Number divisor{stepDivisor};
-    // With the constructor's stepScale of 10, step * v / 10 is v itself: a
-    // float times 10 is exact in double, and dividing that by 10 gives v back
-    // (NaN payloads, infinities and signed zeros included). The integrals are
-    // then plain sums with the same bits and no divisions.
-    const bool unitStep = tracker.stepScale == unitStepScale;
-    const auto scaled = [&](Number v) { return unitStep ? v : step * v / divisor; };
-    Integrals next{};
-    next.sideVelocity = rounded(scaled(of(component.side)) + of(tracker.sideVelocity));
-    next.liftVelocity = rounded(scaled(of(component.lift)) + of(tracker.liftVelocity));
-    next.sidePosition = rounded(scaled(of(next.sideVelocity)) + of(tracker.sidePosition));
-    next.liftPosition = rounded(scaled(of(next.liftVelocity)) + of(tracker.liftPosition));
-    return next;
-}
-
-PEXLAN_SPORTS_RARE_PATH Integrals pinnedIntegrals(const PexlanSports& tracker, SideLift component) {
-    return integralsWith<PinnedDouble>(tracker, component);
-}
-
+// One step of each integral. The step is stepScale / 10 calls, and only the
+// constructor sets stepScale, to 10: step * v / 10 is then v itself (a float
+// times 10 is exact in double, and dividing that by 10 gives v back), so the
+// integrals are plain running sums. The positions integrate the new, rounded
+// velocities.
 void integrate(PexlanSports& tracker, SideLift component) {
-    Integrals next = integralsWith<double>(tracker, component);
-    // As above: the pinned evaluation only when some result is NaN.
-    if (std::isnan(next.sideVelocity) || std::isnan(next.liftVelocity) ||
-        std::isnan(next.sidePosition) || std::isnan(next.liftPosition)) {
-        next = pinnedIntegrals(tracker, component);
-    }
-    tracker.sideVelocity = next.sideVelocity;
-    tracker.liftVelocity = next.liftVelocity;
-    tracker.sidePosition = next.sidePosition;
-    tracker.liftPosition = next.liftPosition;
+    tracker.sideVelocity = narrow(wide(component.side) + wide(tracker.sideVelocity));
+    tracker.liftVelocity = narrow(wide(component.lift) + wide(tracker.liftVelocity));
+    tracker.sidePosition = narrow(wide(tracker.sideVelocity) + wide(tracker.sidePosition));
+    tracker.liftPosition = narrow(wide(tracker.liftVelocity) + wide(tracker.liftPosition));
 }
 
 // The dominant direction of this call's movement. Keeps action when there

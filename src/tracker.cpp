@@ -1,4 +1,5 @@
 // The tracker object and the per-sample pipeline that runs its stages in order.
+#include <cstddef>
 #include <cstring>
 
 #include "pexlan_sports_internal.h"
@@ -56,6 +57,13 @@ PexlanSports::PexlanSports()
 // Defined here rather than in the header so that the library exports them and
 // every host copies trackers with the same code.
 PexlanSports::PexlanSports(const PexlanSports& other) = default;
+
+// The assignment below names every member, and so does the constructor. A
+// member added to the class changes its size: this assertion then stops the
+// build until both lists, and the number, have been brought up to date.
+constexpr std::size_t memberBytes = 82048;  // bytes after the virtual table pointer
+static_assert(sizeof(PexlanSports) == sizeof(void*) + memberBytes,
+              "a member was added or removed: update operator=, the constructor and memberBytes");
 
 // Memberwise, exactly as the implicit assignment, but with each history copied
 // as one block: the implicit assignment copies arrays element by element,

@@ -124,9 +124,21 @@ static size_t count_action(const PexlanSportsResult* results, size_t count, int 
     return found;
 }
 
+/* Any number, or the one NaN the library reports: positive, quiet, payload 0. */
+static int number_or_canonical_nan(float value) {
+    const uint32_t canonical_nan = 0x7fc00000u;
+    uint32_t bits;
+    memcpy(&bits, &value, sizeof bits);
+    return !isnan(value) || bits == canonical_nan;
+}
+
+/* NaN deviations, once every NaN output has been checked to be the canonical one. */
 static size_t count_nan_deviation(const PexlanSportsResult* results, size_t count) {
     size_t i, found = 0;
     for (i = 0; i < count; ++i) {
+        CHECK(number_or_canonical_nan(results[i].deviation) &&
+              number_or_canonical_nan(results[i].pitch) &&
+              number_or_canonical_nan(results[i].roll));
         found += isnan(results[i].deviation) != 0;
     }
     return found;

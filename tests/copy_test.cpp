@@ -2,7 +2,10 @@
 // original.
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <cstring>
 #include <memory>
+#include <new>
 #include <vector>
 
 #include "tracker_test_support.h"
@@ -79,6 +82,76 @@ TEST(Copy, SelfAssignmentChangesNothing) {
     PexlanSports& alias = *tracker;
     *tracker = alias;
     expectSameFuture(*tracker, *snapshot, samples, split);
+}
+
+// Raw storage for one tracker, every byte set to a marker before a tracker is
+// built in it, so that whatever the tracker's code leaves unwritten still
+// shows the marker.
+class MarkedTracker {
+  public:
+    explicit MarkedTracker(unsigned char marker)
+        : storage_(new unsigned char[sizeof(PexlanSports)]), marker_(marker) {
+        std::memset(storage_.get(), marker, sizeof(PexlanSports));
+    }
+    MarkedTracker(const MarkedTracker&) = delete;
+    MarkedTracker& operator=(const MarkedTracker&) = delete;
+    ~MarkedTracker() {
+        if (tracker_ != nullptr) {
+            tracker_->~PexlanSports();
+        }
+    }
+
+    PexlanSports& constructed() { return *(tracker_ = new (storage_.get()) PexlanSports()); }
+
+    PexlanSports& copyConstructed(const PexlanSports& source) {
+        return *(tracker_ = new (storage_.get()) PexlanSports(source));
+    }
+
+    // A constructed tracker whose data members hold nothing but the marker;
+    // only the virtual table pointer before the first member is left alone.
+    PexlanSports& constructedThenMarked() {
+        unsigned char* firstMember = reinterpret_cast<unsigned char*>(&constructed().prevX);
+        std::memset(firstMember, marker_, storage_.get() + sizeof(PexlanSports) - firstMember);
+        return *tracker_;
+    }
+
+    const unsigned char* bytes() const { return storage_.get(); }
+
+  private:
+    std::unique_ptr<unsigned char[]> storage_;
+    unsigned char marker_;
+    PexlanSports* tracker_ = nullptr;
+};
+
+// The assignment names every member by hand, so a member it forgets would
+// silently keep the target's old value. The source and both copies live in
+// storage filled with a marker. A byte that the copy constructor reproduces
+// from the source, but that keeps the marker after the assignment, is a member
+// the assignment left out. Padding cannot pass for one: it holds the marker in
+// the source, and a copy either leaves it, copies that marker or widens a
+// store over it with other bytes, which then differ from the source's. Two
+// markers, so that no member value can hide by equalling the marker.
+TEST(Copy, AssignmentWritesEveryMemberTheCopyConstructorWrites) {
+    const std::vector<Sample> samples = session();
+    const size_t split = indexInside(samples, ActionLiftPositive);
+    for (unsigned char marker : {0xa5, 0x5a}) {
+        SCOPED_TRACE(static_cast<int>(marker));
+        MarkedTracker source(marker);
+        MarkedTracker copied(marker);
+        MarkedTracker assigned(marker);
+        PexlanSports& tracker = source.constructed();
+        for (size_t i = 0; i < split; ++i) {
+            feed(tracker, samples[i]);
+        }
+        copied.copyConstructed(tracker);
+        assigned.constructedThenMarked() = tracker;
+        for (size_t i = 0; i < sizeof(PexlanSports); ++i) {
+            const unsigned char original = source.bytes()[i];
+            const bool member = copied.bytes()[i] == original && original != marker;
+            ASSERT_FALSE(member && assigned.bytes()[i] == marker)
+                << "byte " << i << " of the tracker is not assigned";
+        }
+    }
 }
 
 }  // namespace

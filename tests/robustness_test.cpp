@@ -10,7 +10,7 @@
 #include <memory>
 #include <vector>
 
-#include "tracker_test_support.h"
+#include "tracker_invariants.h"
 
 namespace pexlan::test {
 namespace {
@@ -88,23 +88,35 @@ TEST(Robustness, RecoversFromBurstsInsideAThrust) {
     }
 }
 
-float nanWithBits(std::uint32_t bits) {
+float fromBits(std::uint32_t bits) {
     float v;
     std::memcpy(&v, &bits, sizeof v);
     return v;
 }
 
-// Where two NaNs meet, the left operand as written wins; compilers would
-// otherwise pick either, and NaN outputs would differ from build to build.
-TEST(Robustness, NaNPayloadsAreTheSameOnEveryBuild) {
-    auto tracker = std::make_unique<PexlanSports>();
-    feedAll(*tracker, std::vector<Sample>(3, Sample{0, 0, 1}));
-    feed(*tracker, {nanWithBits(0x7fc00001), 0, 1});
-    // Smoothed x is (previous x + this x) + the one before: payload 1 first.
-    const Output out = feed(*tracker, {nanWithBits(0xffc00002), 0, 1});
-    EXPECT_EQ(bitsOf(out.deviation), 0x7fc00001u);
-    EXPECT_EQ(bitsOf(out.roll), 0x7fc00001u);
-    EXPECT_EQ(bitsOf(out.pitch), bitsOf(-0.0f));
+// NaNs of either sign, quiet and signalling, with payloads; where two meet in
+// one operation, which one wins depends on the processor and the compiler.
+// Every NaN the tracker reports is the canonical one all the same.
+TEST(Robustness, EveryNaNOutputIsTheCanonicalNaN) {
+    const std::uint32_t nans[][2] = {
+        {0x7fc00001u, 0xffc00002u}, {0xff800001u, 0x7fa00000u}, {0xffffffffu, 0x7fc0beefu}};
+    for (const auto& pair : nans) {
+        for (int axis = 0; axis < 3; ++axis) {
+            SCOPED_TRACE(testing::Message()
+                         << std::hex << pair[0] << " " << pair[1] << " axis " << axis);
+            auto tracker = std::make_unique<PexlanSports>();
+            feedAll(*tracker, std::vector<Sample>(3, Sample{0, 0, 1}));
+            for (std::uint32_t bits : pair) {
+                float xyz[3] = {0, 0, 1};
+                xyz[axis] = fromBits(bits);
+                const Output out = feed(*tracker, {xyz[0], xyz[1], xyz[2]});
+                EXPECT_EQ(bitsOf(out.deviation), canonicalNaNBits);
+                // Pitch reads only y, roll only x and z.
+                EXPECT_EQ(bitsOf(out.pitch), axis == 1 ? canonicalNaNBits : bitsOf(-0.0f));
+                EXPECT_EQ(bitsOf(out.roll), axis == 1 ? bitsOf(0.0f) : canonicalNaNBits);
+            }
+        }
+    }
 }
 
 // A stroke running across the compaction keeps its direction, and so does

@@ -4,7 +4,7 @@
 #ifndef PEXLAN_TRACKER_INVARIANTS_H
 #define PEXLAN_TRACKER_INVARIANTS_H
 
-#include <cmath>
+#include <cstdint>
 
 #include "tracker_test_support.h"
 
@@ -13,8 +13,11 @@ namespace pexlan::test {
 constexpr float pitchLimit = 1.570795f;  // rad, the pitch reported at the clamps
 constexpr float rollLimit = 3.14159f;    // rad, the roll of the lower quadrants' edge
 
-inline bool withinOrNaN(float value, float limit) {
-    return std::isnan(value) || (value >= -limit && value <= limit);
+// The one NaN the tracker reports: positive, quiet, payload 0.
+constexpr std::uint32_t canonicalNaNBits = 0x7fc00000u;
+
+inline bool withinOrCanonicalNaN(float value, float limit) {
+    return bitsOf(value) == canonicalNaNBits || (value >= -limit && value <= limit);
 }
 
 // Null when the call's output and the tracker after it keep every invariant,
@@ -23,14 +26,14 @@ inline const char* invariantViolation(const Output& out, const PexlanSports& tra
     if (out.action < ActionNone || out.action > ActionRepeat) {
         return "action outside 0 to 6";
     }
-    if (!withinOrNaN(out.pitch, pitchLimit)) {
-        return "pitch outside +-1.570795";
+    if (!withinOrCanonicalNaN(out.pitch, pitchLimit)) {
+        return "pitch outside +-1.570795 and not the canonical NaN";
     }
-    if (!withinOrNaN(out.roll, rollLimit)) {
-        return "roll outside +-3.14159";
+    if (!withinOrCanonicalNaN(out.roll, rollLimit)) {
+        return "roll outside +-3.14159 and not the canonical NaN";
     }
-    if (!(std::isnan(out.deviation) || out.deviation >= 0.0f)) {
-        return "negative deviation";
+    if (!(bitsOf(out.deviation) == canonicalNaNBits || out.deviation >= 0.0f)) {
+        return "negative deviation, or a NaN other than the canonical one";
     }
     if (tracker.sampleCount < 0 || tracker.sampleCount > PexlanSports::historyLength) {
         return "sampleCount outside 0 to 4096";

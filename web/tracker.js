@@ -1,26 +1,30 @@
-// The pexlan_sports tracker, compiled to WebAssembly, as a plain ES module.
+// The pexlan_sports tracker, compiled to WebAssembly, as a plain ES module: a
+// thin layer over the library's C API (pexlan_sports_c.h), which the module
+// exports as it is.
 //
-//   import { initTracker, Tracker } from './tracker.js';
+//   import { initTracker, Tracker, ACTION_NAMES } from './tracker.js';
 //   await initTracker();                  // once; fetches pexlan_tracker.wasm
 //   const tracker = new Tracker();
 //   const { deviation, action, pitch, roll } = tracker.process(x, y, z);
+//   ACTION_NAMES[action];                 // e.g. 'thrust', as the library names it
 //   tracker.dispose();                    // frees its memory in the module
 //
 // Outside a browser, pass the module's bytes: initTracker({ wasmBinary }).
-// The WebAssembly build runs the library's own sources with the same
-// floating-point rules, so it gives the native library's output bits.
+// The module is the library's own sources built with its own compiler flags,
+// so it gives the native library's output bits.
 import createTrackerModule from './pexlan_tracker.js';
-
-// Names of the action codes, indexed by code.
-export const ACTION_NAMES = Object.freeze([
-    'none', 'side-', 'side+', 'lift-', 'lift+', 'thrust', 'repeat',
-]);
 
 const CHUNK_SAMPLES = 4096; // samples moved through module memory per call
 const FLOAT_BYTES = 4;
-const SHORT_BYTES = 2;
+const INT32_BYTES = 4;
+const RESULT_BYTES = 16; // PexlanSportsResult: deviation, action, pitch, roll
+const STATUS_OK = 0; // PEXLAN_SPORTS_OK
 
 let runtime = null;
+
+// The action names, indexed by action code, as the library names them
+// (pexlan_sports_action_name); filled by initTracker().
+export let ACTION_NAMES = Object.freeze([]);
 
 // Loads and starts the WebAssembly module; later calls do nothing. Options:
 // wasmBinary (the module's bytes, for Node or a host that already has them).
@@ -30,6 +34,7 @@ export async function initTracker({ wasmBinary } = {}) {
     }
     const bytes = wasmBinary ?? (await fetchModuleBytes());
     runtime = new Runtime(await createTrackerModule({ wasmBinary: bytes }));
+    ACTION_NAMES = Object.freeze(runtime.actionNames());
 }
 
 // Fetching the bytes ourselves, rather than letting the generated loader
@@ -43,27 +48,53 @@ async function fetchModuleBytes() {
     return new Uint8Array(await response.arrayBuffer());
 }
 
+function requireRuntime() {
+    if (!runtime) {
+        throw new Error('call and await initTracker() first');
+    }
+    return runtime;
+}
+
+// The library's name for an action code (pexlan_sports_action_name), such as
+// 'thrust'; 'unknown' for a code the library does not know.
+export function actionName(code) {
+    const { module } = requireRuntime();
+    return module.UTF8ToString(module._pexlan_sports_action_name(code));
+}
+
+// The library's version, "major.minor.patch".
+export function trackerVersion() {
+    const { module } = requireRuntime();
+    return module.UTF8ToString(module._pexlan_sports_version_string());
+}
+
 // The module and one scratch area for samples and results, shared by every
 // tracker: calls are synchronous, so they never overlap.
 class Runtime {
     constructor(module) {
         this.module = module;
-        const bytes = CHUNK_SAMPLES * (3 * FLOAT_BYTES + 3 * FLOAT_BYTES + SHORT_BYTES);
-        const base = module._malloc(bytes);
-        if (base === 0) {
-            throw new Error('tracker module: out of memory for its scratch area');
-        }
-        this.samples = base;
-        this.deviation = this.samples + CHUNK_SAMPLES * 3 * FLOAT_BYTES;
-        this.pitch = this.deviation + CHUNK_SAMPLES * FLOAT_BYTES;
-        this.roll = this.pitch + CHUNK_SAMPLES * FLOAT_BYTES;
-        this.action = this.roll + CHUNK_SAMPLES * FLOAT_BYTES;
+        this.samples = this.allocate(CHUNK_SAMPLES * 3 * FLOAT_BYTES);
+        this.deviation = this.allocate(CHUNK_SAMPLES * FLOAT_BYTES);
+        this.action = this.allocate(CHUNK_SAMPLES * INT32_BYTES);
+        this.pitch = this.allocate(CHUNK_SAMPLES * FLOAT_BYTES);
+        this.roll = this.allocate(CHUNK_SAMPLES * FLOAT_BYTES);
+        this.result = this.allocate(RESULT_BYTES);
     }
 
-    // Runs count samples, already written to the scratch area, through handle.
-    run(handle, count) {
-        this.module._pexlan_web_process(
-            handle, this.samples, count, this.deviation, this.action, this.pitch, this.roll);
+    allocate(bytes) {
+        const address = this.module._malloc(bytes);
+        if (address === 0) {
+            throw new RangeError('tracker module: out of memory for its scratch area');
+        }
+        return address;
+    }
+
+    actionNames() {
+        const names = [];
+        for (let code = 0; actionName(code) !== 'unknown'; ++code) {
+            names.push(actionName(code));
+        }
+        return names;
     }
 
     // Views are taken afresh on every use: growing the module's memory
@@ -72,57 +103,82 @@ class Runtime {
         return this.module.HEAPF32.subarray(address / FLOAT_BYTES, address / FLOAT_BYTES + count);
     }
 
-    shorts(address, count) {
-        return this.module.HEAP16.subarray(address / SHORT_BYTES, address / SHORT_BYTES + count);
+    int32s(address, count) {
+        return this.module.HEAP32.subarray(address / INT32_BYTES, address / INT32_BYTES + count);
     }
 }
 
-function requireRuntime() {
-    if (!runtime) {
-        throw new Error('call and await initTracker() before creating a Tracker');
+// Calls a C API function that returns a status; anything but OK is a bug in
+// this layer, which never passes NULL.
+function check(status, what) {
+    if (status !== STATUS_OK) {
+        throw new Error(`tracker module: ${what} failed with status ${status}`);
     }
-    return runtime;
 }
 
-// Frees the module memory of trackers that were dropped without dispose().
-const leaked = new FinalizationRegistry((handle) => runtime.module._pexlan_web_destroy(handle));
+// Frees the module memory of objects that were dropped without dispose().
+const leaked = new FinalizationRegistry(({ destroy, handle }) => runtime.module[destroy](handle));
+const HANDLE = Symbol('handle');
 
-function adopt(tracker, handle) {
-    if (handle === 0) {
-        throw new RangeError('tracker module: out of memory for another tracker');
+// An object living in the module's memory, released by its C API's destroy
+// function, named here as the module exports it.
+class ModuleObject {
+    #handle;
+    #destroy;
+
+    constructor(handle, destroy, what) {
+        if (handle === 0) {
+            throw new RangeError(`tracker module: out of memory for another ${what}`);
+        }
+        this.#handle = handle;
+        this.#destroy = destroy;
+        leaked.register(this, { destroy, handle }, this);
     }
-    leaked.register(tracker, handle, tracker);
-    return handle;
+
+    // Frees the object's memory in the module; the object is unusable after.
+    dispose() {
+        if (this.#handle !== 0) {
+            leaked.unregister(this);
+            requireRuntime().module[this.#destroy](this.#handle);
+            this.#handle = 0;
+        }
+    }
+
+    [HANDLE]() {
+        if (this.#handle === 0) {
+            throw new Error(`this ${this.constructor.name} has been disposed`);
+        }
+        return this.#handle;
+    }
 }
 
 // One controller's tracker: feed it every sample of one stream, in order.
-export class Tracker {
-    #handle;
-
+export class Tracker extends ModuleObject {
     // A fresh tracker, or, given another tracker, a full snapshot of it.
     constructor(snapshotOf = undefined) {
         const { module } = requireRuntime();
-        this.#handle = adopt(this, snapshotOf === undefined
-            ? module._pexlan_web_create()
-            : module._pexlan_web_clone(snapshotOf.#live()));
+        if (snapshotOf !== undefined && !(snapshotOf instanceof Tracker)) {
+            throw new TypeError('new Tracker() takes nothing or a Tracker to snapshot');
+        }
+        super(snapshotOf === undefined
+            ? module._pexlan_sports_create()
+            : module._pexlan_sports_clone(snapshotOf[HANDLE]()),
+        '_pexlan_sports_destroy', 'tracker');
     }
 
     // Processes one sample (g) and returns the tracker's outputs for it:
     // deviation (g), action (code, see ACTION_NAMES), pitch and roll (rad).
     process(x, y, z) {
         const rt = requireRuntime();
-        rt.floats(rt.samples, 3).set([x, y, z]);
-        rt.run(this.#live(), 1);
-        return {
-            deviation: rt.floats(rt.deviation, 1)[0],
-            action: rt.shorts(rt.action, 1)[0],
-            pitch: rt.floats(rt.pitch, 1)[0],
-            roll: rt.floats(rt.roll, 1)[0],
-        };
+        check(rt.module._pexlan_sports_process(this[HANDLE](), x, y, z, rt.result),
+            'pexlan_sports_process');
+        const [deviation, , pitch, roll] = rt.floats(rt.result, 4);
+        return { deviation, action: rt.int32s(rt.result, 2)[1], pitch, roll };
     }
 
     // Processes samples.length / 3 samples, interleaved x, y, z (g), and
-    // returns one typed array per output. Pass `into` (arrays of at least
+    // returns one typed array per output: deviation, pitch and roll as
+    // Float32Array, action as Int32Array. Pass `into` (arrays of at least
     // that length) to reuse arrays instead of allocating new ones.
     processBatch(samples, into = undefined) {
         if (!(samples instanceof Float32Array) || samples.length % 3 !== 0) {
@@ -131,18 +187,20 @@ export class Tracker {
         const count = samples.length / 3;
         const out = into ?? {
             deviation: new Float32Array(count),
-            action: new Int16Array(count),
+            action: new Int32Array(count),
             pitch: new Float32Array(count),
             roll: new Float32Array(count),
         };
         const rt = requireRuntime();
-        const handle = this.#live();
+        const handle = this[HANDLE]();
         for (let first = 0; first < count; first += CHUNK_SAMPLES) {
             const n = Math.min(CHUNK_SAMPLES, count - first);
             rt.floats(rt.samples, 3 * n).set(samples.subarray(3 * first, 3 * (first + n)));
-            rt.run(handle, n);
+            check(rt.module._pexlan_sports_process_columns(
+                handle, rt.samples, n, rt.deviation, rt.action, rt.pitch, rt.roll),
+            'pexlan_sports_process_columns');
             out.deviation.set(rt.floats(rt.deviation, n), first);
-            out.action.set(rt.shorts(rt.action, n), first);
+            out.action.set(rt.int32s(rt.action, n), first);
             out.pitch.set(rt.floats(rt.pitch, n), first);
             out.roll.set(rt.floats(rt.roll, n), first);
         }
@@ -154,20 +212,299 @@ export class Tracker {
     copy() {
         return new Tracker(this);
     }
+}
 
-    // Frees the tracker's memory in the module; the tracker is unusable after.
-    dispose() {
-        if (this.#handle !== 0) {
-            leaked.unregister(this);
-            requireRuntime().module._pexlan_web_destroy(this.#handle);
-            this.#handle = 0;
+// --- Real devices: reports at their own rate, resampled to a steady grid ---
+//
+// A device's reports (integer microsecond times, any origin; x, y, z in the
+// source's axes and units) are mapped to the tracker's axes and g and placed
+// on a steady grid (100 Hz by default) by the library's input adapter
+// (pexlan_sports_input_c.h), so the tracker sees the stream it was built for.
+//
+//   const input = new TrackedInput({ axes: 'browser' });   // devicemotion, m/s^2
+//   const out = input.pushReport(Math.round(event.timeStamp * 1000), ax, ay, az);
+//   for (let i = 0; i < out.times.length; ++i) { out.action[i] ... }
+//
+// Options, for Resampler and TrackedInput alike:
+//   rateHz    the grid's rate, a whole number of Hz (100)
+//   maxGapUs  the longest interval between reports that is bridged; longer
+//             ones hold the earlier report (50000)
+//   axes      'remote' (already the tracker's axes, g), 'browser'
+//             (devicemotion's accelerationIncludingGravity, m/s^2), 'sdl'
+//             (SDL2's accelerometer, m/s^2), or a custom map
+//             { sourceAxis: [i, j, k], sign: [±1, ±1, ±1], unitsPerG }:
+//             tracker axis n is sign[n] * source axis sourceAxis[n] / unitsPerG;
+//             a map that mirrors is refused.
+
+const REPORT_BYTES = 24; // PexlanSportsReport: t_us, x, y, z, padding
+const GRID_SAMPLE_BYTES = 24; // PexlanSportsGridSample: t_us, x, y, z, padding
+const TRACKED_SAMPLE_BYTES = 40; // PexlanSportsTrackedSample: t_us, x, y, z, outputs
+const CONFIG_BYTES = 48; // PexlanSportsResamplerConfig
+const CONFIG_RATE_AT = 0; // int32, Hz
+const CONFIG_MAX_GAP_AT = 8; // int64, us
+const CONFIG_AXES_AT = 16; // PexlanSportsAxisMap
+const COUNTERS_BYTES = 64; // PexlanSportsInputCounters
+const SIZE_T_BYTES = 4; // wasm32
+const INPUT_OK = 0; // PEXLAN_SPORTS_INPUT_OK
+
+// Reports and samples move through a second scratch area, allocated on first
+// use so that pages without real devices never pay for it.
+class InputScratch {
+    constructor(rt) {
+        this.reports = rt.allocate(CHUNK_SAMPLES * REPORT_BYTES);
+        this.samples = rt.allocate(CHUNK_SAMPLES * TRACKED_SAMPLE_BYTES);
+        this.config = rt.allocate(CONFIG_BYTES);
+        this.counters = rt.allocate(COUNTERS_BYTES);
+        this.used = rt.allocate(SIZE_T_BYTES);
+        this.written = rt.allocate(SIZE_T_BYTES);
+        this.mapArrays = rt.allocate(6 * INT32_BYTES);
+    }
+}
+
+function inputScratch(rt) {
+    rt.input ??= new InputScratch(rt);
+    return rt.input;
+}
+
+// A DataView over the module's memory, taken afresh for the same reason as
+// the typed views above.
+const memory = (rt) => new DataView(rt.module.HEAPU8.buffer);
+
+function checkInput(rt, status) {
+    if (status !== INPUT_OK) {
+        const { module } = rt;
+        const message = module.UTF8ToString(module._pexlan_sports_input_status_message(status));
+        throw new RangeError(`input adapter: ${message}`);
+    }
+}
+
+// Fills the scratch config from the options; returns its address.
+function writeConfig(rt, { rateHz = 100, maxGapUs = 50000, axes = 'remote' } = {}) {
+    if (!Number.isInteger(rateHz)) {
+        throw new RangeError(`input adapter: the rate must be a whole number of Hz, not ${rateHz}`);
+    }
+    const { module } = rt;
+    const scratch = inputScratch(rt);
+    checkInput(rt, module._pexlan_sports_resampler_config_init(scratch.config));
+    const view = memory(rt);
+    view.setInt32(scratch.config + CONFIG_RATE_AT, rateHz, true);
+    view.setBigInt64(scratch.config + CONFIG_MAX_GAP_AT, BigInt(maxGapUs), true);
+    const map = scratch.config + CONFIG_AXES_AT;
+    if (typeof axes === 'string') {
+        const name = new TextEncoder().encode(`${axes}\0`);
+        const address = rt.allocate(name.length);
+        module.HEAPU8.set(name, address);
+        const status = module._pexlan_sports_axis_map_by_name(address, map);
+        module._free(address);
+        checkInput(rt, status);
+    } else {
+        const { sourceAxis, sign, unitsPerG } = axes;
+        rt.int32s(scratch.mapArrays, 6).set([...sourceAxis, ...sign]);
+        checkInput(rt, module._pexlan_sports_axis_map_custom(
+            scratch.mapArrays, scratch.mapArrays + 3 * INT32_BYTES, unitsPerG, map));
+    }
+    // A rate or gap the library refuses shows up when the object is created.
+    return scratch.config;
+}
+
+// Creates an object with a create(config, status) call of the C API.
+function createWithConfig(rt, create, options) {
+    const config = writeConfig(rt, options);
+    const status = inputScratch(rt).used; // any int32 slot that is free now
+    const handle = rt.module[create](config, status);
+    if (handle === 0) {
+        checkInput(rt, memory(rt).getInt32(status, true));
+    }
+    return handle;
+}
+
+function reportCount(times, values) {
+    if (values.length !== 3 * times.length) {
+        throw new TypeError('reports take one time and an x, y, z triple each');
+    }
+    return times.length;
+}
+
+function writeReports(rt, times, values, first, count) {
+    const view = memory(rt);
+    const base = inputScratch(rt).reports;
+    for (let i = 0; i < count; ++i) {
+        const at = base + i * REPORT_BYTES;
+        view.setBigInt64(at, BigInt(times[first + i]), true);
+        view.setFloat32(at + 8, values[3 * (first + i)], true);
+        view.setFloat32(at + 12, values[3 * (first + i) + 1], true);
+        view.setFloat32(at + 16, values[3 * (first + i) + 2], true);
+    }
+}
+
+// Feeds the reports through a process call of the C API a chunk at a time,
+// draining every sample they release; read(count) takes the samples written
+// to the scratch area by each call.
+function processReports(rt, handle, process, times, values, read) {
+    const scratch = inputScratch(rt);
+    const count = reportCount(times, values);
+    let first = 0;
+    do {
+        const n = Math.min(CHUNK_SAMPLES, count - first);
+        writeReports(rt, times, values, first, n);
+        let used = 0;
+        let written;
+        do {
+            const reports = scratch.reports + used * REPORT_BYTES;
+            checkInput(rt, rt.module[process](handle, reports, n - used, scratch.used,
+                scratch.samples, CHUNK_SAMPLES, scratch.written));
+            used += memory(rt).getUint32(scratch.used, true);
+            written = memory(rt).getUint32(scratch.written, true);
+            read(written);
+        } while (used < n || written === CHUNK_SAMPLES);
+        first += n;
+    } while (first < count);
+}
+
+// Typed arrays that grow as samples arrive, trimmed when done.
+class Columns {
+    constructor(layout) {
+        this.layout = layout;
+        this.length = 0;
+        this.arrays = Object.fromEntries(
+            Object.entries(layout).map(([key, [Type, width]]) => [key, new Type(64 * width)]));
+    }
+
+    reserve(count) {
+        const needed = this.length + count;
+        for (const [key, [Type, width]] of Object.entries(this.layout)) {
+            const old = this.arrays[key];
+            if (old.length < needed * width) {
+                const grown = new Type(Math.max(needed, 2 * old.length / width) * width);
+                grown.set(old);
+                this.arrays[key] = grown;
+            }
         }
     }
 
-    #live() {
-        if (this.#handle === 0) {
-            throw new Error('this Tracker has been disposed');
-        }
-        return this.#handle;
+    done() {
+        return Object.fromEntries(Object.entries(this.arrays).map(
+            ([key, array]) => [key, array.slice(0, this.length * this.layout[key][1])]));
     }
+}
+
+const GRID_LAYOUT = { times: [Float64Array, 1], values: [Float32Array, 3] };
+const TRACKED_LAYOUT = {
+    ...GRID_LAYOUT,
+    deviation: [Float32Array, 1],
+    action: [Int32Array, 1],
+    pitch: [Float32Array, 1],
+    roll: [Float32Array, 1],
+};
+
+// Reads count samples of the given size from the scratch area into columns:
+// time and values always, the tracker's outputs when the layout has them.
+function readSamples(rt, columns, count, sampleBytes) {
+    columns.reserve(count);
+    const view = memory(rt);
+    const { times, values, deviation, action, pitch, roll } = columns.arrays;
+    for (let i = 0; i < count; ++i) {
+        const at = inputScratch(rt).samples + i * sampleBytes;
+        const j = columns.length + i;
+        times[j] = Number(view.getBigInt64(at, true));
+        values[3 * j] = view.getFloat32(at + 8, true);
+        values[3 * j + 1] = view.getFloat32(at + 12, true);
+        values[3 * j + 2] = view.getFloat32(at + 16, true);
+        if (deviation) {
+            deviation[j] = view.getFloat32(at + 20, true);
+            action[j] = view.getInt32(at + 24, true);
+            pitch[j] = view.getFloat32(at + 28, true);
+            roll[j] = view.getFloat32(at + 32, true);
+        }
+    }
+    columns.length += count;
+}
+
+function readCounters(rt, counters, handle) {
+    const at = inputScratch(rt).counters;
+    checkInput(rt, rt.module[counters](handle, at));
+    const view = memory(rt);
+    const count = (offset) => Number(view.getBigUint64(at + offset, true));
+    return {
+        accepted: count(0), // reports accepted
+        dropped: count(8), // reports not after the last accepted one
+        heldGaps: count(16), // intervals longer than maxGapUs, held
+        nonFinite: count(24), // accepted reports with a NaN or infinite value
+        samples: count(32), // grid samples emitted
+        firstUs: Number(view.getBigInt64(at + 40, true)), // first accepted report's time
+        lastUs: Number(view.getBigInt64(at + 48, true)), // last accepted report's time
+        inputRateHz: view.getFloat64(at + 56, true), // measured input rate
+    };
+}
+
+// Shared by Resampler and TrackedInput, which differ only in the prefix of
+// their C API functions (create, clone, destroy, reset, process, counters) and
+// the samples they return.
+class InputObject extends ModuleObject {
+    // new <class>(options), or new <class>(other) for a snapshot of another
+    // object of the same class.
+    constructor(optionsOrSnapshot = {}) {
+        const rt = requireRuntime();
+        const { prefix, name } = new.target;
+        if (optionsOrSnapshot instanceof InputObject) {
+            if (!(optionsOrSnapshot instanceof new.target)) {
+                throw new TypeError(`a ${name} snapshots only another ${name}`);
+            }
+            const handle = rt.module[`${prefix}clone`](optionsOrSnapshot[HANDLE]());
+            super(handle, `${prefix}destroy`, name);
+        } else {
+            super(createWithConfig(rt, `${prefix}create`, optionsOrSnapshot), `${prefix}destroy`,
+                name);
+        }
+    }
+
+    // Pushes reports: times (integer us, numbers) and values (x, y, z per
+    // report, source units). Returns the grid samples they release, as
+    // columns: times (Float64Array, us), values (Float32Array of x, y, z, g),
+    // and for a TrackedInput the tracker's deviation, action, pitch, roll.
+    push(times, values) {
+        const rt = requireRuntime();
+        const { prefix, layout, sampleBytes } = this.constructor;
+        const columns = new Columns(layout);
+        processReports(rt, this[HANDLE](), `${prefix}process`, times, values,
+            (count) => readSamples(rt, columns, count, sampleBytes));
+        return columns.done();
+    }
+
+    // Pushes one report; as push().
+    pushReport(t, x, y, z) {
+        return this.push([t], [x, y, z]);
+    }
+
+    // What the adapter has seen so far: { accepted, dropped, heldGaps,
+    // nonFinite, samples, firstUs, lastUs, inputRateHz }.
+    get counters() {
+        return readCounters(requireRuntime(), `${this.constructor.prefix}counters`, this[HANDLE]());
+    }
+
+    // Back to the state after creation, with the same options.
+    reset() {
+        const rt = requireRuntime();
+        checkInput(rt, rt.module[`${this.constructor.prefix}reset`](this[HANDLE]()));
+    }
+
+    // A full snapshot that then runs on its own.
+    copy() {
+        return new this.constructor(this);
+    }
+}
+
+// Places a device's reports on a steady grid; see the options above.
+export class Resampler extends InputObject {
+    static prefix = '_pexlan_sports_resampler_'; // of its C API functions
+    static layout = GRID_LAYOUT;
+    static sampleBytes = GRID_SAMPLE_BYTES;
+}
+
+// A Resampler feeding its own Tracker: push a device's reports, get the
+// tracker's outputs for every grid sample they release.
+export class TrackedInput extends InputObject {
+    static prefix = '_pexlan_sports_tracked_input_'; // of its C API functions
+    static layout = TRACKED_LAYOUT;
+    static sampleBytes = TRACKED_SAMPLE_BYTES;
 }

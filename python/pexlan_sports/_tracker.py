@@ -17,7 +17,11 @@ _BYTE_FORMATS = {"B", "b", "c", "@B", "@b", "@c"}
 
 
 class Action(enum.IntEnum):
-    """Movement recognised at a sample (the C API's PexlanSportsAction)."""
+    """Movement recognised at a sample (the C API's PexlanSportsAction).
+
+    The codes are spelled out so that type checkers and documentation see
+    them; names come from the library (``short_name``), and the tests check
+    that every code and name here matches the library's."""
 
     NONE = 0  #: nothing recognised; also the sample that ends a stroke
     SIDE_NEGATIVE = 1  #: stroke towards negative side

@@ -19,6 +19,12 @@ except ImportError:
 
 SESSION = session()
 INT32 = "i" if array("i").itemsize == 4 else "l"
+MAX_ACTION_CODES = 256  # far more than the library will ever name
+
+
+def enum_member_name(short_name: str) -> str:
+    """The Action member name for one of the library's short names."""
+    return short_name.upper().replace("+", "_POSITIVE").replace("-", "_NEGATIVE")
 
 
 def flat(samples: Sequence[Sample]) -> array:
@@ -161,20 +167,21 @@ class SnapshotTest(unittest.TestCase):
 
 
 class NamesAndVersionTest(unittest.TestCase):
-    def test_action_names_come_from_the_library(self) -> None:
-        names = {
-            Action.NONE: "none",
-            Action.SIDE_NEGATIVE: "side-",
-            Action.SIDE_POSITIVE: "side+",
-            Action.LIFT_NEGATIVE: "lift-",
-            Action.LIFT_POSITIVE: "lift+",
-            Action.THRUST: "thrust",
-            Action.REPEAT: "repeat",
-        }
-        self.assertEqual(list(names), list(Action))
-        for action, name in names.items():
-            self.assertEqual(action.short_name, name)
-        self.assertEqual(pexlan_sports.action_name(7), "unknown")
+    def test_action_enum_mirrors_the_library_codes_and_names(self) -> None:
+        """Action is written out for type checkers and documentation; the
+        library is the authority on codes and names, so the two must agree:
+        same codes, and member names spelled from the library's short names
+        ("side-" is SIDE_NEGATIVE)."""
+        library_actions = []
+        for code in range(MAX_ACTION_CODES):
+            name = pexlan_sports.action_name(code)
+            if name == "unknown":
+                break
+            library_actions.append((code, name))
+        enum_actions = [(action.value, action.short_name) for action in Action]
+        self.assertEqual(enum_actions, library_actions)
+        for action in Action:
+            self.assertEqual(action.name, enum_member_name(action.short_name))
         self.assertEqual(pexlan_sports.action_name(-1), "unknown")
 
     def test_package_and_library_versions_agree(self) -> None:

@@ -5,10 +5,11 @@ stream_driver, and through tracker_model.py, and requires every output of
 every sample to agree bit for bit. At probe points the tracker's whole public
 state, histories included, must agree as well.
 
-NaNs count too: their signs and payloads must agree. IEEE 754 leaves open
-which NaN an operation returns when both operands are NaN, and compilers may
-swap the operands of + and *; the library therefore pins the choice to the
-left operand as written, which is what the model's plain arithmetic does.
+Every NaN output must be the canonical quiet NaN, on every build, so outputs
+are compared bit for bit, NaNs included. Inside the state a NaN may carry any
+bits: IEEE 754 leaves open which NaN an operation returns when both operands
+are NaN, and compilers may swap the operands of + and *. There, any NaN
+matches any NaN.
 
 Usage: PEXLAN_STREAM_DRIVER=/path/to/stream_driver python3 differential_test.py
 Optional: PEXLAN_STREAM_COUNT=N runs N streams instead of the default set.
@@ -118,9 +119,13 @@ def library_state(data):
     return scalars, packed
 
 
-def floats_agree(model_bits, library_bits):
-    """Bitwise equal, NaNs included: see the module's note on NaNs."""
-    return model_bits == library_bits
+def is_nan_bits(bits):
+    return math.isnan(float_from_bits(bits))
+
+
+def state_floats_agree(model_bits, library_bits):
+    """Bitwise equal, or both NaN: see the module's note on NaNs."""
+    return model_bits == library_bits or (is_nan_bits(model_bits) and is_nan_bits(library_bits))
 
 
 def state_differences(expected, actual):
@@ -128,7 +133,7 @@ def state_differences(expected, actual):
     found = []
     for (name, code), model_value, library_value in zip(STATE_SCALARS, expected[0], actual[0]):
         if code == "F":
-            agree = floats_agree(model_value, library_value)
+            agree = state_floats_agree(model_value, library_value)
         elif name in SATURATING_COUNTERS:
             cap = SATURATING_COUNTERS[name]
             agree = min(model_value, cap) == min(library_value, cap)
@@ -141,7 +146,7 @@ def state_differences(expected, actual):
             continue
         pairs = zip(struct.iter_unpack("<I", model_bytes), struct.iter_unpack("<I", library_bytes))
         for index, ((model_bits,), (library_bits,)) in enumerate(pairs):
-            if not floats_agree(model_bits, library_bits):
+            if not state_floats_agree(model_bits, library_bits):
                 found.append((f"{name} word {index}", model_bits, library_bits))
                 break
     return found

@@ -13,6 +13,9 @@ Numerics follow the library's rules exactly:
     functions the library calls.
   * Thresholds are float32 values (0.6 means the float nearest 0.6).
   * Comparisons with NaN are false, as in C++.
+  * Every NaN the tracker reports (deviation, pitch, roll) is one canonical
+    quiet NaN, CANONICAL_NAN. NaNs inside the state carry whatever bits the
+    arithmetic gave them.
 
 Member names mirror the public data members of the C++ PexlanSports class so
 that the two can be compared side by side. Runs on the Python 3 standard
@@ -46,6 +49,15 @@ def float_from_bits(bits):
 def bits_of(value):
     """The IEEE bit pattern of a float32 value held in a Python float."""
     return _UINT32.unpack(_FLOAT32.pack(value))[0]
+
+
+CANONICAL_NAN_BITS = 0x7FC00000  # positive, quiet, payload 0
+CANONICAL_NAN = float_from_bits(CANONICAL_NAN_BITS)
+
+
+def canonical(value):
+    """value, or the canonical NaN when value is any NaN."""
+    return CANONICAL_NAN if math.isnan(value) else value
 
 
 HISTORY_LENGTH = 4096  # entries per history, samples
@@ -203,7 +215,7 @@ class TrackerModel:
             roll = f32(roll - PI)
         elif sx > 0.0 and sz < 0.0:
             roll = f32(roll + PI)
-        return roll
+        return canonical(roll)
 
     def _remember(self, x, y, z, deviation, roll, action):
         self.prev2X, self.prevX = self.prevX, x
@@ -341,7 +353,7 @@ def deviation_of(sx, sy, sz):
     """|length - 1| of a smoothed sample, rounded after each operation."""
     squares = f32((sx * sx + sy * sy) + sz * sz)
     length = f32(math.sqrt(squares))
-    return f32(abs(f32(length - 1.0)))
+    return canonical(f32(abs(f32(length - 1.0))))
 
 
 def pitch_of(sy):
@@ -349,4 +361,4 @@ def pitch_of(sy):
         return -HALF_PI
     if sy <= -1.0:
         return HALF_PI
-    return -f32(math.asin(sy))
+    return canonical(-f32(math.asin(sy)))

@@ -39,9 +39,11 @@ export async function loadTrackerModule() {
     return trackerModule;
 }
 
-function runDriver(mode, samples) {
+// Runs the native driver in mode (with its arguments) on the bytes of a typed
+// array; returns what it wrote.
+export function runDriver(mode, samples, args = []) {
     const driver = requiredPath('PEXLAN_WEB_NATIVE_DRIVER', 'the native driver');
-    const result = spawnSync(driver, [mode], {
+    const result = spawnSync(driver, [mode, ...args], {
         input: Buffer.from(samples.buffer, samples.byteOffset, samples.byteLength),
         maxBuffer: 1 << 30,
     });

@@ -163,3 +163,36 @@ export function generateStream({ seed = 20240607, samples = 60000 } = {}) {
     }
     return Float32Array.from(writer.values.slice(0, samples * 3));
 }
+
+const MICROSECONDS_PER_SECOND = 1e6;
+const FIRST_REPORT_US = 1_700_000_000_000_000; // beyond 32 bits, as device clocks are
+const MAX_GAP_US = 50_000; // the adapter's default longest bridged gap
+
+// A deterministic stream of timestamped reports, as a device delivers them:
+// the values of generateStream() at `rate` Hz with timestamp jitter, dropped
+// reports, bursts of reports sharing one packet time, times that step back,
+// and gaps at, just over and far over the longest bridged one.
+// Returns { times: Float64Array (integer microseconds), values: Float32Array
+// of x, y, z triples }.
+export function generateReports({ seed = 20240611, reports = 20000, rate = 250 } = {}) {
+    const next = random(seed);
+    const values = generateStream({ seed: seed + 1, samples: reports });
+    const period = MICROSECONDS_PER_SECOND / rate;
+    const times = new Float64Array(reports);
+    let t = FIRST_REPORT_US;
+    for (let i = 0; i < reports; ++i) {
+        times[i] = t;
+        const roll = next();
+        if (roll < 0.02) {
+            continue; // the next report shares this packet time
+        } else if (roll < 0.025) {
+            t -= Math.round(period * 3 * next()); // the clock steps back
+        } else if (roll < 0.028) {
+            t += [MAX_GAP_US, MAX_GAP_US + 1, 4 * MAX_GAP_US][Math.floor(next() * 3)];
+        } else {
+            const dropped = next() < 0.05 ? 2 : 1;
+            t += Math.round(dropped * period * (1 + 0.6 * (next() - 0.5)));
+        }
+    }
+    return { times, values };
+}

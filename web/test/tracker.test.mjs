@@ -3,10 +3,13 @@
 // native driver (see web/CMakeLists.txt):
 //   PEXLAN_WEB_SITE=<built page> PEXLAN_WEB_NATIVE_DRIVER=<driver> node --test
 import assert from 'node:assert/strict';
+import { readFileSync } from 'node:fs';
+import { join } from 'node:path';
 import { before, describe, test } from 'node:test';
+import { pathToFileURL } from 'node:url';
 
-import { generateStream } from './stream.js';
-import { loadTrackerModule, runNative } from './harness.js';
+import { generateReports, generateStream } from './stream.js';
+import { loadTrackerModule, runDriver, runNative, siteDirectory } from './harness.js';
 
 const SAMPLES = 60000; // more than fourteen history compactions
 
@@ -23,23 +26,28 @@ before(async () => {
 
 const sampleAt = (i) => Array.from(stream.subarray(3 * i, 3 * i + 3));
 
-// Float outputs must match bit for bit; NaN matches any NaN, because
-// WebAssembly does not promise which NaN bits an operation produces.
-function sameBits(a, b) {
-    const bits = new Uint32Array(new Float32Array([a, b]).buffer);
-    return bits[0] === bits[1] || (Number.isNaN(a) && Number.isNaN(b));
-}
+// The bits of a float32 array's entries, read in place, so that no NaN has to
+// pass through a JavaScript number to be compared.
+const bitsOf = (floats) => new Uint32Array(floats.buffer, floats.byteOffset, floats.length);
 
+// Float outputs must match bit for bit, NaNs included: the library reports
+// every NaN as one canonical quiet NaN, in WebAssembly as natively.
 function assertMatchesNative(outputs, from = 0) {
     const count = outputs.action.length;
-    for (let i = 0; i < count; ++i) {
-        const n = from + i;
-        for (const key of ['deviation', 'pitch', 'roll']) {
-            if (!sameBits(outputs[key][i], native[key][n])) {
+    for (const key of ['deviation', 'pitch', 'roll']) {
+        const wasmBits = bitsOf(outputs[key]);
+        const nativeBits = bitsOf(native[key]);
+        for (let i = 0; i < count; ++i) {
+            const n = from + i;
+            if (wasmBits[i] !== nativeBits[n]) {
                 assert.fail(`sample ${n} (${sampleAt(n)}): ${key} is ${outputs[key][i]} ` +
-                    `in WebAssembly but ${native[key][n]} natively`);
+                    `(0x${wasmBits[i].toString(16)}) in WebAssembly but ${native[key][n]} ` +
+                    `(0x${nativeBits[n].toString(16)}) natively`);
             }
         }
+    }
+    for (let i = 0; i < count; ++i) {
+        const n = from + i;
         if (outputs.action[i] !== native.action[n]) {
             assert.fail(`sample ${n} (${sampleAt(n)}): action is ${outputs.action[i]} ` +
                 `in WebAssembly but ${native.action[n]} natively`);
@@ -160,8 +168,253 @@ describe('Tracker wrapper', () => {
     test('many trackers can live at once, each with its own state', () => {
         const trackers = Array.from({ length: 200 }, () => new Tracker());
         trackers.forEach((t, i) => t.processBatch(stream.subarray(0, 3 * (i + 1))));
-        const last = trackers.map((t, i) => t.process(...sampleAt(i + 1)).deviation);
-        last.forEach((d, i) => assert.ok(sameBits(d, native.deviation[i + 1]), `tracker ${i}`));
+        const last = new Float32Array(
+            trackers.map((t, i) => t.process(...sampleAt(i + 1)).deviation));
+        const nativeBits = bitsOf(native.deviation);
+        bitsOf(last).forEach((bits, i) => assert.equal(bits, nativeBits[i + 1], `tracker ${i}`));
         trackers.forEach((t) => t.dispose());
+    });
+});
+
+describe('the module exports the C API', () => {
+    // Every function the C header declares, however its declaration wraps.
+    const declared = (header) => [...readFileSync(new URL(header, import.meta.url), 'utf8')
+        .matchAll(/^PEXLAN_SPORTS\w*_C_API\b[^;(]*?\b(\w+)\s*\(/gm)].map((m) => m[1]);
+
+    test('every function of pexlan_sports_c.h', async () => {
+        const site = siteDirectory();
+        const { default: createTrackerModule } =
+            await import(pathToFileURL(join(site, 'pexlan_tracker.js')).href);
+        const module = await createTrackerModule({
+            wasmBinary: readFileSync(join(site, 'pexlan_tracker.wasm')),
+        });
+        const functions = declared('../../include/pexlan_sports_c.h');
+        assert.ok(functions.includes('pexlan_sports_action_name'), functions.join());
+        for (const name of functions) {
+            assert.equal(typeof module[`_${name}`], 'function', `${name} is not exported`);
+        }
+    });
+
+    test('action names come from the library, unknown codes included', async () => {
+        const { actionName, trackerVersion } = await loadTrackerModule();
+        assert.deepEqual(ACTION_NAMES.map((_, code) => actionName(code)), ACTION_NAMES);
+        for (const code of [-1, ACTION_NAMES.length, 32767]) {
+            assert.equal(actionName(code), 'unknown');
+        }
+        assert.match(trackerVersion(), /^\d+\.\d+\.\d+$/);
+    });
+});
+
+// --- The input adapter: reports at a device's own rate ---
+
+const REPORT_BYTES = 24; // PexlanSportsReport, as the native driver reads it
+const TRACKED_BYTES = 40; // PexlanSportsTrackedSample, as it writes them
+const COUNTER_BYTES = 64; // PexlanSportsInputCounters, written last
+
+// The native adapter and tracker over reports: the columns TrackedInput.push
+// returns, and the counters.
+function runNativeReports({ times, values }, { rateHz, maxGapUs, axes }) {
+    const records = new DataView(new ArrayBuffer(times.length * REPORT_BYTES));
+    for (let i = 0; i < times.length; ++i) {
+        records.setBigInt64(i * REPORT_BYTES, BigInt(times[i]), true);
+        for (let axis = 0; axis < 3; ++axis) {
+            records.setFloat32(i * REPORT_BYTES + 8 + 4 * axis, values[3 * i + axis], true);
+        }
+    }
+    const bytes = runDriver('reports', new Uint8Array(records.buffer),
+        [String(rateHz), String(maxGapUs), axes]);
+    const view = new DataView(bytes.buffer, bytes.byteOffset, bytes.byteLength);
+    const count = (bytes.byteLength - COUNTER_BYTES) / TRACKED_BYTES;
+    const out = {
+        times: new Float64Array(count),
+        values: new Float32Array(3 * count),
+        deviation: new Float32Array(count),
+        action: new Int32Array(count),
+        pitch: new Float32Array(count),
+        roll: new Float32Array(count),
+    };
+    for (let i = 0; i < count; ++i) {
+        const at = i * TRACKED_BYTES;
+        out.times[i] = Number(view.getBigInt64(at, true));
+        for (let axis = 0; axis < 3; ++axis) {
+            out.values[3 * i + axis] = view.getFloat32(at + 8 + 4 * axis, true);
+        }
+        out.deviation[i] = view.getFloat32(at + 20, true);
+        out.action[i] = view.getInt32(at + 24, true);
+        out.pitch[i] = view.getFloat32(at + 28, true);
+        out.roll[i] = view.getFloat32(at + 32, true);
+    }
+    const at = count * TRACKED_BYTES;
+    const counter = (offset) => Number(view.getBigUint64(at + offset, true));
+    const counters = {
+        accepted: counter(0),
+        dropped: counter(8),
+        heldGaps: counter(16),
+        nonFinite: counter(24),
+        samples: counter(32),
+        firstUs: Number(view.getBigInt64(at + 40, true)),
+        lastUs: Number(view.getBigInt64(at + 48, true)),
+        inputRateHz: view.getFloat64(at + 56, true),
+    };
+    return { out, counters };
+}
+
+// Bit for bit, NaN payloads included, with the first difference named.
+function assertSameColumns(actual, expected, keys) {
+    for (const key of keys) {
+        const bits = (array) => (array instanceof Float32Array ? bitsOf(array) : array);
+        const a = bits(actual[key]);
+        const e = bits(expected[key]);
+        assert.equal(a.length, e.length, `${key}: ${a.length} values, natively ${e.length}`);
+        const i = a.findIndex((value, k) => value !== e[k]);
+        if (i >= 0) {
+            assert.fail(`${key}[${i}] is ${actual[key][i]} in WebAssembly but ` +
+                `${expected[key][i]} natively`);
+        }
+    }
+}
+
+const GRID_KEYS = ['times', 'values'];
+const TRACKED_KEYS = [...GRID_KEYS, 'deviation', 'action', 'pitch', 'roll'];
+
+// Pushes the reports in batches of the given sizes, cycling; returns the
+// concatenated columns.
+function pushInBatches(input, { times, values }, sizes) {
+    const parts = [];
+    for (let from = 0, k = 0; from < times.length; ++k) {
+        const to = Math.min(times.length, from + sizes[k % sizes.length]);
+        parts.push(input.push(times.subarray(from, to), values.subarray(3 * from, 3 * to)));
+        from = to;
+    }
+    return Object.fromEntries(Object.keys(parts[0]).map((key) => {
+        const joined = new parts[0][key].constructor(parts.reduce((n, p) => n + p[key].length, 0));
+        parts.reduce((at, p) => (joined.set(p[key], at), at + p[key].length), 0);
+        return [key, joined];
+    }));
+}
+
+describe('input adapter: WebAssembly against the native library', () => {
+    let Resampler;
+    let TrackedInput;
+    before(async () => {
+        ({ Resampler, TrackedInput } = await loadTrackerModule());
+    });
+
+    // Device rates around the grid's, each with its own axes.
+    const CASES = [
+        { rate: 1000, rateHz: 100, maxGapUs: 50000, axes: 'remote' },
+        { rate: 250, rateHz: 100, maxGapUs: 50000, axes: 'browser' },
+        { rate: 60, rateHz: 100, maxGapUs: 50000, axes: 'sdl' },
+        { rate: 200, rateHz: 333, maxGapUs: 8000, axes: 'remote' },
+    ];
+
+    for (const { rate, ...options } of CASES) {
+        describe(`${rate} Hz reports, ${options.rateHz} Hz grid, ${options.axes} axes`, () => {
+            let reports;
+            let native;
+            before(() => {
+                reports = generateReports({ rate, reports: 12000 });
+                native = runNativeReports(reports, options);
+            });
+
+            test('the stream exercises drops, held gaps and non-finite reports', () => {
+                const { dropped, heldGaps, nonFinite, samples } = native.counters;
+                assert.ok(dropped > 0 && heldGaps > 0 && nonFinite > 0 && samples > 1000,
+                    JSON.stringify(native.counters));
+            });
+
+            test('TrackedInput gives the same samples, outputs and counters', () => {
+                const input = new TrackedInput(options);
+                assertSameColumns(input.push(reports.times, reports.values), native.out,
+                    TRACKED_KEYS);
+                assert.deepEqual(input.counters, native.counters);
+                input.dispose();
+            });
+
+            test('Resampler gives the same samples whatever the batches', () => {
+                for (const sizes of [[1], [7, 4096, 1, 5000], [reports.times.length]]) {
+                    const resampler = new Resampler(options);
+                    assertSameColumns(pushInBatches(resampler, reports, sizes), native.out,
+                        GRID_KEYS);
+                    assert.deepEqual(resampler.counters, native.counters);
+                    resampler.dispose();
+                }
+            });
+
+            test('a copy taken mid-stream continues like the original', () => {
+                const at = 5003;
+                const original = new TrackedInput(options);
+                const head = original.push(reports.times.subarray(0, at),
+                    reports.values.subarray(0, 3 * at));
+                const copy = original.copy();
+                const rest = [reports.times.subarray(at), reports.values.subarray(3 * at)];
+                const expected = Object.fromEntries(TRACKED_KEYS.map((key) => {
+                    const skip = head[key].length;
+                    return [key, native.out[key].subarray(skip)];
+                }));
+                assertSameColumns(original.push(...rest), expected, TRACKED_KEYS);
+                assertSameColumns(copy.push(...rest), expected, TRACKED_KEYS);
+                original.dispose();
+                copy.dispose();
+            });
+        });
+    }
+});
+
+describe('input adapter wrapper', () => {
+    let Resampler;
+    let TrackedInput;
+    before(async () => {
+        ({ Resampler, TrackedInput } = await loadTrackerModule());
+    });
+
+    test('a steady 100 Hz remote stream comes out unchanged', () => {
+        const times = Float64Array.from({ length: 300 }, (_, i) => 5e12 + 10000 * i);
+        const values = stream.subarray(0, 900);
+        const resampler = new Resampler();
+        const out = resampler.push(times, values);
+        assert.deepEqual(out.times, times);
+        assert.deepEqual(bitsOf(out.values), bitsOf(values));
+        resampler.dispose();
+    });
+
+    test('a long dropout is held, however many samples one report releases', () => {
+        const resampler = new Resampler();
+        const out = resampler.push([0, 100e6], [0.5, 0, 1, -0.5, 0, 1]); // 100 s apart
+        assert.equal(out.times.length, 10001);
+        assert.deepEqual(out.times, Float64Array.from({ length: 10001 }, (_, k) => 10000 * k));
+        assert.deepEqual(Array.from(out.values.subarray(0, 6)), [0.5, 0, 1, 0.5, 0, 1]);
+        assert.deepEqual(Array.from(out.values.subarray(-6)), [0.5, 0, 1, -0.5, 0, 1]);
+        assert.equal(resampler.counters.heldGaps, 1);
+        resampler.dispose();
+    });
+
+    test('refuses what the library refuses, saying why', () => {
+        const mirrored = { sourceAxis: [0, 1, 2], sign: [1, 1, -1], unitsPerG: 1 };
+        assert.throws(() => new Resampler({ axes: mirrored }), /mirror/i);
+        assert.throws(() => new Resampler({ axes: 'upside-down' }), RangeError);
+        assert.throws(() => new TrackedInput({ rateHz: 0 }), RangeError);
+        assert.throws(() => new TrackedInput({ rateHz: 99.5 }), RangeError);
+        assert.throws(() => new TrackedInput({ maxGapUs: -1 }), RangeError);
+        assert.throws(() => new Resampler(new TrackedInput()), TypeError);
+    });
+
+    test('a custom map that rotates is taken', () => {
+        const turned = { sourceAxis: [1, 0, 2], sign: [1, -1, 1], unitsPerG: 2 };
+        const resampler = new Resampler({ axes: turned });
+        const out = resampler.pushReport(0, 2, 4, 8);
+        assert.deepEqual(Array.from(out.values), [2, -1, 4]);
+        resampler.dispose();
+    });
+
+    test('reset forgets the reports, keeping the options', () => {
+        const input = new TrackedInput({ rateHz: 50 });
+        const first = input.push([0, 40000], [0, 0, 1, 0, 0, 1]);
+        input.reset();
+        assert.equal(input.counters.accepted, 0);
+        assert.deepEqual(input.push([0, 40000], [0, 0, 1, 0, 0, 1]), first);
+        assert.equal(first.times.length, 3, 'grid at 0, 20000 and 40000 us');
+        input.dispose();
+        assert.throws(() => input.push([1], [0, 0, 1]), /disposed/);
     });
 });

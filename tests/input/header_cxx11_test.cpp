@@ -1,0 +1,23 @@
+// Compiled as C++11: the input header must build in any host's dialect, and
+// its values keep the shape the C API and bindings rely on.
+#include <type_traits>
+
+#include "pexlan_sports_input.h"
+#include "pexlan_sports_input_c.h"
+
+using pexlan_sports::GridSample;
+using pexlan_sports::Report;
+
+static_assert(sizeof(Report) == sizeof(PexlanSportsReport), "reports cross the C API as they are");
+static_assert(sizeof(GridSample) == sizeof(PexlanSportsGridSample), "so do grid samples");
+static_assert(std::is_copy_assignable<pexlan_sports::Resampler>::value,
+              "resamplers can be snapshotted");
+static_assert(std::is_copy_assignable<pexlan_sports::TrackedInput>::value,
+              "tracked inputs can be snapshotted");
+
+int main() {
+    pexlan_sports::Resampler resampler;
+    int written = 0;
+    resampler.push(0, 0.0f, 0.0f, 1.0f, [&written](const GridSample&) { ++written; });
+    return written == 1 ? 0 : 1;
+}
