@@ -1,13 +1,13 @@
 // Live mode: the phone's motion sensor feeds one tracker.
 import { EventSplitter } from './actions.js';
-import { $, announce, setStatus } from './dashboard.js';
+import { $, announce, plural, setStatus } from './dashboard.js';
 import { platformFlipsSigns, requestMotionPermission, trackerAxesFromMotion } from './motion.js';
-import { Tracker } from './tracker.js';
+import { GRID_RATE_HZ, describeInput } from './resampling.js';
+import { Resampler, Tracker } from './tracker.js';
 
 const LIVE_TRACE_SAMPLES = 2048;
 const LIVE_EVENTS_KEPT = 500;
 const SILENCE_WARNING_MS = 3000; // no sensor data for this long: say why that may be
-const RATE_WINDOW_US = 1000000; // the input rate is measured over this long
 const MICROSECONDS_PER_MILLISECOND = 1000;
 
 // The latest samples of a live stream, for the timeline.
@@ -48,41 +48,6 @@ class RingTrace {
     }
 }
 
-// From sensor reports (time in µs, x, y, z in g) to tracker samples. This
-// one passes each report on as one sample; the steady-rate resampler of the
-// WebAssembly module takes its place with the same interface: push() calls
-// `emit(x, y, z)` for each sample due, and counts() tells what came in.
-class ReportFeed {
-    constructor() {
-        this.reports = 0;
-        this.window = { since: null, reports: 0 };
-        this.rateHz = 0;
-    }
-
-    push(timeUs, x, y, z, emit) {
-        this.reports += 1;
-        this.#measureRate(timeUs);
-        emit(x, y, z);
-    }
-
-    #measureRate(timeUs) {
-        const w = this.window;
-        if (w.since === null) {
-            Object.assign(w, { since: timeUs, reports: 0 });
-        }
-        w.reports += 1;
-        const elapsed = timeUs - w.since;
-        if (elapsed >= RATE_WINDOW_US) {
-            this.rateHz = ((w.reports - 1) * 1e6) / elapsed;
-            Object.assign(w, { since: timeUs, reports: 1 });
-        }
-    }
-
-    counts() {
-        return { reports: this.reports, rateHz: this.rateHz, dropped: 0, heldGaps: 0 };
-    }
-}
-
 export class LiveSession {
     constructor(dashboard, requestRender) {
         this.dashboard = dashboard;
@@ -100,14 +65,18 @@ export class LiveSession {
     #clearState() {
         this.tracker?.dispose();
         this.tracker = new Tracker();
-        this.feed = new ReportFeed();
+        this.resampler?.dispose();
+        // Sensors report at their own rate and jitter; the tracker counts
+        // samples, so the reports are placed on a steady grid first. The
+        // page maps the axes itself (motion.js), as the iOS sign flip is a
+        // mirror the adapter's maps rightly refuse.
+        this.resampler = new Resampler({ rateHz: GRID_RATE_HZ, axes: 'remote' });
         this.trace = new RingTrace(LIVE_TRACE_SAMPLES);
         this.splitter = new EventSplitter();
         this.events = []; // the latest events; the first is event number `forgotten`
         this.forgotten = 0;
         this.latest = null;
         this.shownSecond = -1;
-        this.emit = (x, y, z) => this.#process(x, y, z);
     }
 
     activate() {
@@ -179,7 +148,10 @@ export class LiveSession {
             return;
         }
         const timeUs = Math.round(event.timeStamp * MICROSECONDS_PER_MILLISECOND);
-        this.feed.push(timeUs, axes[0], axes[1], axes[2], this.emit);
+        const { values } = this.resampler.pushReport(timeUs, axes[0], axes[1], axes[2]);
+        for (let i = 0; i < values.length; i += 3) {
+            this.#process(values[i], values[i + 1], values[i + 2]);
+        }
         if (this.active) {
             this.requestRender();
         }
@@ -215,18 +187,7 @@ export class LiveSession {
             return;
         }
         this.shownSecond = second;
-        const { rateHz, dropped, heldGaps } = this.feed.counts();
-        const parts = [];
-        if (rateHz > 0) {
-            parts.push(`input ${Math.round(rateHz)} reports/s`);
-        }
-        if (dropped > 0) {
-            parts.push(`${dropped} dropped`);
-        }
-        if (heldGaps > 0) {
-            parts.push(`${heldGaps} gaps held`);
-        }
-        parts.push(`${this.trace.end} samples so far`);
-        setStatus(this.status, parts.join(' · '));
+        setStatus(this.status, `${describeInput(this.resampler.counters)} · ` +
+            `${plural(this.trace.end, 'sample')} so far`);
     }
 }

@@ -2,6 +2,7 @@
 // then shown sample by sample at a chosen rate.
 import { eventsOf } from './actions.js';
 import { $, announce, plural, setStatus } from './dashboard.js';
+import { resampleRecording } from './resampling.js';
 import { Tracker } from './tracker.js';
 
 const TRACK_CHUNK_SAMPLES = 65536; // processed between two looks at the page
@@ -250,7 +251,8 @@ export class ReplaySession {
         };
         let recording;
         try {
-            const parsed = await parseInWorker(source, progress('reading'));
+            const read = await parseInWorker(source, progress('reading'));
+            const parsed = read.timeColumn ? resampleRecording(read) : read;
             const out = await track(parsed.samples, progress('tracking'));
             recording = { name, ...parsed, out, events: eventsOf(out.action, out.deviation) };
         } catch (error) {
@@ -301,9 +303,9 @@ export class ReplaySession {
             return;
         }
         const r = this.recording;
-        const time = r.timeColumn ? ' · time column ignored, played at the chosen rate' : '';
+        const resampled = r.resampling ? ` · ${r.resampling}` : '';
         setStatus(this.status, `${r.name}: sample ${this.position} of ${r.count - 1} · ` +
-            `${plural(r.events.length, 'event')} in all${time}`);
+            `${plural(r.events.length, 'event')} in all${resampled}`);
     }
 
     setPlaying(playing) {

@@ -6,8 +6,9 @@
 const CACHE = 'pexlan-sports-web';
 const PAGE = [
     './', 'index.html', 'style.css', 'app.js', 'actions.js', 'dashboard.js', 'live.js',
-    'motion.js', 'recording.js', 'recording-worker.js', 'replay.js', 'thresholds.js',
-    'tracker.js', 'views.js', 'pexlan_tracker.js', 'pexlan_tracker.wasm', 'recordings.json',
+    'motion.js', 'recording.js', 'recording-worker.js', 'replay.js', 'resampling.js',
+    'thresholds.js', 'tracker.js', 'views.js', 'pexlan_tracker.js', 'pexlan_tracker.wasm',
+    'recordings.json',
 ];
 
 // Fetched past the browser's HTTP cache, so the kept copy is the server's.

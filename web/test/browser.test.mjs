@@ -12,7 +12,9 @@ import { after, before, describe, test } from 'node:test';
 import { createRequire } from 'node:module';
 import { fileURLToPath, pathToFileURL } from 'node:url';
 
-import { nativeEvents, requiredVariable, runNative, siteDirectory } from './harness.js';
+import {
+    loadTrackerModule, nativeEvents, requiredVariable, runNative, siteDirectory,
+} from './harness.js';
 import { MotionScript, toFloat32Samples } from './motions.js';
 
 const require = createRequire(import.meta.url);
@@ -121,10 +123,10 @@ async function openPage(hash, viewport = DESKTOP, profile = context) {
 const waitForSample = (page, index) => page.waitForFunction(
     (i) => document.getElementById('sample-index').textContent === String(i), index);
 
-// Waits until the replay status shows the named recording loaded (not
-// progress while it loads).
+// Waits until the replay status shows the named recording freshly loaded:
+// at its first sample, not at progress while it loads.
 const waitForLoaded = (page, name) => page.waitForFunction((n) =>
-    document.getElementById('replay-status').textContent.startsWith(`${n}: sample `), name);
+    document.getElementById('replay-status').textContent.startsWith(`${n}: sample 0 of`), name);
 
 const shownAction = (page) => page.locator('#action').getAttribute('data-action');
 
@@ -141,14 +143,35 @@ async function screenshot(page, name) {
     await page.screenshot({ path: join(artifacts, name), fullPage: true });
 }
 
-function dispatchMotion(page, readings) {
-    return page.evaluate((list) => {
-        for (const reading of list) {
-            window.dispatchEvent(new DeviceMotionEvent('devicemotion', {
-                accelerationIncludingGravity: reading, interval: 16,
-            }));
-        }
-    }, readings);
+// Dispatches devicemotion events for the readings, the first at `fromMs` on
+// the page's clock and then every `periodMs` (with `jitterMs` of seeded
+// jitter), as a sensor reporting at its own rate would.
+function dispatchMotion(page, readings, { fromMs, periodMs = 10, jitterMs = 0 }) {
+    return page.evaluate(([list, first, period, jitter]) => {
+        let seed = 12345;
+        const wobble = () => {
+            seed = (seed * 1103515245 + 12345) % 2147483648;
+            return (seed / 2147483648 - 0.5) * 2 * jitter;
+        };
+        window.lastMotionTimes = list.map((reading, k) => {
+            const event = new DeviceMotionEvent('devicemotion', {
+                accelerationIncludingGravity: reading, interval: period,
+            });
+            Object.defineProperty(event, 'timeStamp', { value: first + k * period + wobble() });
+            window.dispatchEvent(event);
+            return Math.round(event.timeStamp * 1000);
+        });
+    }, [readings, fromMs, periodMs, jitterMs]);
+}
+
+// What the page's resampler makes of reports at times (µs) with readings:
+// the samples the tracker is fed, for the native replay tool.
+async function resampledSamples(times, samples) {
+    const { Resampler } = await loadTrackerModule();
+    const resampler = new Resampler({ rateHz: 100, axes: 'remote' });
+    const { values } = resampler.push(Float64Array.from(times), samples);
+    resampler.dispose();
+    return values;
 }
 
 describe('live mode', { timeout: SUITE_TIMEOUT_MS }, () => {
@@ -170,8 +193,9 @@ describe('live mode', { timeout: SUITE_TIMEOUT_MS }, () => {
 
     // Sends readings up to and including `index`, then waits for the page to
     // show that sample.
+    // Exactly 100 reports a second, so the grid takes every report as it is.
     async function sendThrough(index) {
-        await dispatchMotion(page, readings.slice(sent, index + 1));
+        await dispatchMotion(page, readings.slice(sent, index + 1), { fromMs: 1000 + 10 * sent });
         sent = index + 1;
         await waitForSample(page, index);
     }
@@ -230,6 +254,23 @@ describe('live mode', { timeout: SUITE_TIMEOUT_MS }, () => {
         assert.deepEqual(await shownEvents(page), expected);
         assert.equal(await shownAction(page), '0');
         await screenshot(page, 'live-phone.png');
+        page.assertNoProblems();
+    });
+
+    test('reports at 250 Hz with jitter are resampled to 100 Hz, showing the input rate', async () => {
+        await page.locator('#live-reset').click();
+        const fast = new MotionScript(9).hold(100).move('right', { samples: 15 }).hold(100)
+            .thrust({ samples: 12 }).hold(150).readings;
+        const fromMs = 100000;
+        await dispatchMotion(page, fast, { fromMs, periodMs: 4, jitterMs: 1 });
+        const times = await page.evaluate(() => window.lastMotionTimes);
+        const expected = nativeEvents(await resampledSamples(times, toFloat32Samples(fast)));
+        assert.deepEqual(expected.map((e) => e.event), ['stroke side+', 'thrust']);
+        await page.waitForFunction((n) => document.getElementById('event-count').textContent ===
+            String(n), expected.length);
+        assert.deepEqual(await shownEvents(page), expected);
+        await page.waitForFunction(() => /input 2[45]\d reports\/s, resampled to 100 Hz/.test(
+            document.getElementById('live-status').textContent));
         page.assertNoProblems();
     });
 });
@@ -295,18 +336,23 @@ describe('replay mode', { timeout: SUITE_TIMEOUT_MS }, () => {
         assert.equal(await page.locator('#event-count').textContent(), '0');
     });
 
-    test('loads a picked file with a header and a time column', async () => {
-        const text = 'time,x,y,z\n' + new MotionScript(5).hold(20).move('left').hold(30).readings
-            .map((r, i) => [i * 16, -r.x / 9.80665, -r.y / 9.80665, r.z / 9.80665].join(','))
-            .join('\n');
+    test('resamples a picked file with a time column to 100 Hz, and says so', async () => {
+        // About 62 reports a second, with times in milliseconds.
+        const readings = new MotionScript(5).hold(20).move('left').hold(30).readings;
+        const times = readings.map((r, i) => i * 16);
+        const text = 'time,x,y,z\n' + readings.map((r, i) =>
+            [times[i], -r.x / 9.80665, -r.y / 9.80665, r.z / 9.80665].join(',')).join('\n');
         await page.locator('#replay-file').setInputFiles({
             name: 'picked.csv', mimeType: 'text/csv', buffer: Buffer.from(text),
         });
         await waitForLoaded(page, 'picked.csv');
-        assert.match(await page.locator('#replay-status').textContent(), /time column ignored/);
+        assert.match(await page.locator('#replay-status').textContent(),
+            /time column in ms \(from its steps\), input 6\d reports\/s, resampled to 100 Hz/);
         await page.locator('#replay-end').click();
         await waitForSample(page, await page.locator('#replay-position').getAttribute('max'));
-        assert.deepEqual(await shownEvents(page), expectedEventsOf(text));
+        const expected = nativeEvents(await resampledSamples(times.map((t) => t * 1000),
+            parseRecording(text).samples));
+        assert.deepEqual(await shownEvents(page), expected);
         assert.deepEqual((await shownEvents(page)).map((e) => e.event), ['stroke side-']);
     });
 
@@ -413,12 +459,10 @@ describe('keyboard, after the mouse', { timeout: SUITE_TIMEOUT_MS }, () => {
             'replay-position', 'log-scroll']) {
             assert.ok(reached.includes(id), `Tab should reach ${id}; it reached ${reached}`);
         }
+        const chooser = page.waitForEvent('filechooser');
         await page.locator('#replay-open').focus();
-        const [chooser] = await Promise.all([
-            page.waitForEvent('filechooser'),
-            page.keyboard.press('Enter'),
-        ]);
-        assert.ok(chooser, 'Enter on Open CSV should open the file picker');
+        await page.keyboard.press('Enter');
+        assert.ok(await chooser, 'Enter on Open CSV should open the file picker');
         page.assertNoProblems();
     });
 });
