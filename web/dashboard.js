@@ -83,5 +83,3 @@ export class Dashboard {
         }
     }
 }
-
-export const plural = (count, one, many = `${one}s`) => `${count} ${count === 1 ? one : many}`;

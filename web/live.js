@@ -1,9 +1,10 @@
 // Live mode: the phone's motion sensor feeds one tracker.
 import { EventSplitter } from './actions.js';
-import { $, announce, plural, setStatus } from './dashboard.js';
+import { $, announce, setStatus } from './dashboard.js';
 import { platformFlipsSigns, requestMotionPermission, trackerAxesFromMotion } from './motion.js';
 import { GRID_RATE_HZ, describeInput } from './resampling.js';
 import { Resampler, Tracker } from './tracker.js';
+import { plural } from './words.js';
 
 const LIVE_TRACE_SAMPLES = 2048;
 const LIVE_EVENTS_KEPT = 500;

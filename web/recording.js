@@ -1,11 +1,15 @@
-// Reads a recording: one sample per line, x, y and z in g, with an optional
-// leading time column (four values a line). Fields are separated by
-// semicolons, commas, or tabs and spaces, whichever the first line uses, in
-// that order of preference; a field may be quoted ("0.5"). A first line of
-// names, none of them number-like, is a header. Blank lines and lines
-// starting with '#' are skipped. Any other line is an error that names its
-// line and column: a recording is loaded whole or not at all, and one without
-// a sample is an error too.
+// Reads a recording as pexlan-replay does, so that the page and the tool
+// accept and refuse the same files (tests/data/reader_cases.json holds the
+// cases both are tested on). One sample per line: x, y and z in g, with an
+// optional leading time column (four values a line). The first line decides
+// the separator: a semicolon outside quotes, else a comma, else runs of tabs
+// and spaces. A field may be quoted ("0.5"). A first line of names, none of
+// them number-like, is a header. Blank lines and lines starting with '#' are
+// skipped. Any other line is an error that names its line and column (the
+// character where the offending field starts): a recording is loaded whole
+// or not at all, and lines without a sample are an error too.
+
+import { plural } from './words.js';
 
 export class RecordingError extends Error {
     constructor(line, column, message) {
@@ -23,10 +27,9 @@ const BYTE_ORDER_MARK = '\uFEFF';
 
 const DECIMAL = /^[+-]?(\d+\.?\d*|\.\d+)([eE][+-]?\d+)?$/;
 const NON_FINITE = /^([+-]?)(nan|inf|infinity)$/i;
-const NUMBER_LIKE = /^[+-]?(\d|\.\d|nan$|inf$|infinity$)/i;
-const DECIMAL_COMMA = /^[+-]?\d*,\d+$/;
+const SEPARATOR_NAMES = { ',': 'commas', ';': 'semicolons', '': 'blanks' };
 
-const plural = (count, one, many = `${one}s`) => `${count} ${count === 1 ? one : many}`;
+const isBlank = (c) => c === ' ' || c === '\t';
 
 function parseNumber(field) {
     if (DECIMAL.test(field)) {
@@ -42,48 +45,85 @@ function parseNumber(field) {
     return special[1] === '-' ? -Infinity : Infinity;
 }
 
-// The separator a file uses, from its first line.
-function separatorOf(line) {
-    if (line.includes(';')) {
-        return ';';
-    }
-    return line.includes(',') ? ',' : null; // null: runs of tabs and spaces
-}
+// A name in a header: not empty and not number-like, so that a line of
+// malformed numbers is reported instead of being taken for a header.
+const isName = (field) => field !== '' && !'0123456789+-.'.includes(field[0]) &&
+    parseNumber(field) === undefined;
 
-// The fields of a line, trimmed and unquoted; a quoted field may hold the
-// separator, and "" stands for a quote.
-function splitFields(line, separator) {
-    if (separator === null) {
-        return line.split(/[ \t]+/);
-    }
-    if (!line.includes('"')) {
-        return line.split(separator).map((field) => field.trim());
-    }
-    const fields = [];
-    let field = '';
+// The separator a file's first line shows: a semicolon outside quotes wins
+// (its commas are then decimal commas, refused with a hint), then a comma,
+// else '' for runs of blanks.
+function separatorShownBy(line) {
     let quoted = false;
-    for (let i = 0; i < line.length; ++i) {
-        const c = line[i];
-        if (quoted) {
-            if (c === '"' && line[i + 1] === '"') {
-                field += '"';
-                ++i;
-            } else if (c === '"') {
-                quoted = false;
-            } else {
-                field += c;
-            }
-        } else if (c === '"' && field.trim() === '') {
-            field = '';
-            quoted = true;
-        } else if (c === separator) {
-            fields.push(field.trim());
-            field = '';
-        } else {
-            field += c;
+    let found = '';
+    for (const c of line) {
+        if (c === '"') {
+            quoted = !quoted;
+        } else if (!quoted && c === ';') {
+            return ';';
+        } else if (!quoted && c === ',') {
+            found = ',';
         }
     }
-    fields.push(field.trim());
+    return found;
+}
+
+function skipBlanks(line, i) {
+    while (i < line.length && isBlank(line[i])) {
+        ++i;
+    }
+    return i;
+}
+
+// The index just past the quote that closes the field opened at `open`, or
+// -1. A doubled quote inside stands for a quote, kept as written.
+function pastClosingQuote(line, open) {
+    for (let i = open + 1; i < line.length; ++i) {
+        if (line[i] === '"') {
+            if (line[i + 1] !== '"') {
+                return i + 1;
+            }
+            ++i;
+        }
+    }
+    return -1;
+}
+
+// The fields of a line as { text, column } (column: 1-based character where
+// the field starts), split at `separator`, blanks around fields trimmed, or
+// at runs of blanks when it is ''.
+function splitLine(line, separator, lineNumber) {
+    const fields = [];
+    const isEnd = separator === '' ? isBlank : (c) => c === separator;
+    let i = skipBlanks(line, 0);
+    while (separator !== '' || i < line.length) {
+        const start = i;
+        if (line[i] === '"') {
+            const past = pastClosingQuote(line, i);
+            if (past < 0) {
+                throw new RecordingError(lineNumber, start + 1,
+                    'expected a closing quote for the field starting here');
+            }
+            fields.push({ text: line.slice(start + 1, past - 1), column: start + 1 });
+            i = separator === '' ? past : skipBlanks(line, past);
+        } else {
+            while (i < line.length && !isEnd(line[i])) {
+                ++i;
+            }
+            let end = i;
+            while (end > start && isBlank(line[end - 1])) {
+                --end;
+            }
+            fields.push({ text: line.slice(start, end), column: start + 1 });
+        }
+        if (i === line.length) {
+            return fields;
+        }
+        if (!isEnd(line[i])) {
+            throw new RecordingError(lineNumber, i + 1, 'expected a separator after the closing quote');
+        }
+        i = skipBlanks(line, i + 1);
+    }
     return fields;
 }
 
@@ -95,14 +135,14 @@ function layoutOf(columns) {
 }
 
 // Why a field is not a number, in words.
-function notANumber(field, name, separator) {
-    if (field === '') {
-        return `expected a number for ${name}, found an empty field`;
+function notANumber(text, index, name, separator) {
+    if (text === '') {
+        return `expected a number for ${name}, found empty field ${index + 1}`;
     }
-    const hint = separator === ';' && DECIMAL_COMMA.test(field)
-        ? `; write decimals with a point (${field.replace(',', '.')})`
+    const hint = separator === ';' && text.includes(',')
+        ? ' (decimal commas are not read: write a point, as in 0.5)'
         : '';
-    return `expected a number for ${name}, found '${field}'${hint}`;
+    return `expected a number for ${name}, found '${text}'${hint}`;
 }
 
 // Grows a typed array as values arrive.
@@ -127,73 +167,82 @@ class Values {
     }
 }
 
+// The lines of a text: a last line without a newline counts, a final newline
+// starts none.
+function linesOf(text) {
+    const lines = text.split(/\r?\n/);
+    if (lines.at(-1) === '') {
+        lines.pop();
+    }
+    return lines;
+}
+
 // Returns { samples: Float32Array of x, y, z triples, count, timeColumn,
-// times: Float64Array or null, columnNames } or throws RecordingError.
-// onProgress, when given, hears the share of lines read now and then.
+// times: Float64Array or null, columnNames } or throws RecordingError. An
+// empty text has no samples and is no error. onProgress, when given, hears
+// the share of lines read now and then.
 export function parseRecording(text, onProgress = undefined) {
-    const lines = (text.startsWith(BYTE_ORDER_MARK) ? text.slice(1) : text).split(/\r\n|\n|\r/);
+    const lines = linesOf(text.startsWith(BYTE_ORDER_MARK) ? text.slice(1) : text);
     const samples = new Values(Float32Array);
     const times = new Values(Float64Array);
     let columns = 0;
     let columnsLine = 0;
-    let separator;
+    let separator = null;
     let header = null;
-    let sawContent = false;
     for (let i = 0; i < lines.length; ++i) {
         if (onProgress && i % PROGRESS_LINES === 0) {
             onProgress(i / lines.length);
         }
-        const line = lines[i].trim();
-        if (line === '' || line.startsWith('#')) {
+        const line = lines[i];
+        const first = skipBlanks(line, 0);
+        if (first === line.length || line[first] === '#') {
             continue;
         }
         const lineNumber = i + 1;
-        separator ??= separatorOf(line);
-        const fields = splitFields(line, separator);
-        if (!sawContent) {
-            sawContent = true;
-            if (!fields.some((f) => NUMBER_LIKE.test(f))) {
-                header = fields;
-                if (fields.length === SAMPLE_COLUMNS || fields.length === TIMED_COLUMNS) {
-                    columns = fields.length;
-                    columnsLine = lineNumber;
-                }
-                continue;
+        const firstContent = separator === null;
+        separator ??= separatorShownBy(line);
+        const fields = splitLine(line, separator, lineNumber);
+        if (firstContent && fields.every((f) => isName(f.text))) {
+            header = fields.map((f) => f.text);
+            if (fields.length === SAMPLE_COLUMNS || fields.length === TIMED_COLUMNS) {
+                columns = fields.length;
+                columnsLine = lineNumber;
             }
+            continue;
         }
         if (columns === 0 && (fields.length === SAMPLE_COLUMNS || fields.length === TIMED_COLUMNS)) {
             columns = fields.length;
             columnsLine = lineNumber;
         }
         if (fields.length !== columns) {
+            const allowed = columns === 0 ? TIMED_COLUMNS : columns;
             const expected = columns === 0
                 ? '3 values (x, y, z) or 4 (time, x, y, z)'
                 : `${layoutOf(columns)} as on line ${columnsLine}`;
-            throw new RecordingError(lineNumber, 0,
-                `expected ${expected}; found ${plural(fields.length, 'value')}`);
+            throw new RecordingError(lineNumber,
+                fields.length > allowed ? fields[allowed].column : line.length + 1,
+                `expected ${expected}, separated by ${SEPARATOR_NAMES[separator]}, ` +
+                `found ${fields.length}`);
         }
         const names = columnNames(columns);
         for (let k = 0; k < columns; ++k) {
-            const value = parseNumber(fields[k]);
+            const { text: field, column } = fields[k];
+            const value = parseNumber(field);
             if (value === undefined) {
-                throw new RecordingError(lineNumber, k + 1, notANumber(fields[k], names[k], separator));
+                throw new RecordingError(lineNumber, column, notANumber(field, k, names[k], separator));
             }
-            if (Number.isFinite(value) && !Number.isFinite(Math.fround(value))) {
-                throw new RecordingError(lineNumber, k + 1,
+            const isTime = k === 0 && columns === TIMED_COLUMNS;
+            if (!isTime && Number.isFinite(value) && !Number.isFinite(Math.fround(value))) {
+                throw new RecordingError(lineNumber, column,
                     `expected a number within the range of a 32-bit float for ${names[k]}, ` +
-                    `found '${fields[k]}'`);
+                    `found '${field}'`);
             }
-            if (k === 0 && columns === TIMED_COLUMNS) {
-                times.push(value);
-            } else {
-                samples.push(value);
-            }
+            (isTime ? times : samples).push(value);
         }
     }
-    if (samples.length === 0) {
-        throw new RecordingError(lines.length, 0, sawContent
-            ? 'no samples in the recording, only a header'
-            : 'no samples in the recording');
+    if (samples.length === 0 && lines.length > 0) {
+        throw new RecordingError(lines.length, 0,
+            `expected at least one sample, found none in ${plural(lines.length, 'line')}`);
     }
     onProgress?.(1);
     return {

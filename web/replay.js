@@ -1,9 +1,10 @@
 // Replay mode: a recording, bundled or the visitor's own, processed whole and
 // then shown sample by sample at a chosen rate.
 import { eventsOf } from './actions.js';
-import { $, announce, plural, setStatus } from './dashboard.js';
+import { $, announce, setStatus } from './dashboard.js';
 import { resampleRecording } from './resampling.js';
 import { Tracker } from './tracker.js';
+import { plural } from './words.js';
 
 const TRACK_CHUNK_SAMPLES = 65536; // processed between two looks at the page
 const PROGRESS_STEP = 0.05; // share of the work between two progress reports

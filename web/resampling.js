@@ -1,6 +1,6 @@
 // Reports at a device's own rate, placed on the steady grid the tracker is
 // built for by the library's resampler (tracker.js): what both modes share.
-import { plural } from './dashboard.js';
+import { plural } from './words.js';
 import { Resampler } from './tracker.js';
 
 export const GRID_RATE_HZ = 100; // the steady rate the tracker is built for

@@ -7,7 +7,7 @@ const CACHE = 'pexlan-sports-web';
 const PAGE = [
     './', 'index.html', 'style.css', 'app.js', 'actions.js', 'dashboard.js', 'live.js',
     'motion.js', 'recording.js', 'recording-worker.js', 'replay.js', 'resampling.js',
-    'thresholds.js', 'tracker.js', 'views.js', 'pexlan_tracker.js', 'pexlan_tracker.wasm',
+    'thresholds.js', 'tracker.js', 'views.js', 'words.js', 'pexlan_tracker.js', 'pexlan_tracker.wasm',
     'recordings.json',
 ];
 
