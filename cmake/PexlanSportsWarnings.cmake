@@ -1,26 +1,27 @@
-# Compiler options shared by every target the project builds itself.
-option(PEXLAN_SPORTS_WERROR "Treat compiler warnings as errors" OFF)
+# Compiler rules shared by every target the project builds itself. Each target
+# links the INTERFACE target pexlan_sports_build_rules:
+#
+#     target_link_libraries(<target> PRIVATE pexlan_sports_build_rules)
+#
+# The installed library links it only inside the build tree, so the rules are
+# never passed on to the library's users.
 
-function(pexlan_sports_warnings target)
-    if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
-        target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic)
-        if(PEXLAN_SPORTS_WERROR)
-            target_compile_options(${target} PRIVATE -Werror)
-        endif()
-    elseif(MSVC)
-        target_compile_options(${target} PRIVATE /W4 $<$<BOOL:${PEXLAN_SPORTS_WERROR}>:/WX>)
-    endif()
-endfunction()
+add_library(pexlan_sports_build_rules INTERFACE)
 
-# Results must be bit-identical across compilers and optimisation levels:
-# never fuse a multiply and an add into one rounding.
-function(pexlan_sports_strict_float target)
-    if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
-        target_compile_options(${target} PRIVATE -ffp-contract=off)
-    elseif(MSVC)
-        target_compile_options(${target} PRIVATE /fp:precise)
-    endif()
-endfunction()
+set(pexlan_sports_gnu_like "$<OR:$<COMPILE_LANG_AND_ID:C,GNU,Clang,AppleClang>,\
+$<COMPILE_LANG_AND_ID:CXX,GNU,Clang,AppleClang>>")
+set(pexlan_sports_msvc "$<OR:$<COMPILE_LANG_AND_ID:C,MSVC>,$<COMPILE_LANG_AND_ID:CXX,MSVC>>")
+set(pexlan_sports_werror "$<BOOL:${PEXLAN_SPORTS_WERROR}>")
+
+target_compile_options(pexlan_sports_build_rules INTERFACE
+    "$<${pexlan_sports_gnu_like}:-Wall;-Wextra;-Wpedantic>"
+    "$<$<AND:${pexlan_sports_gnu_like},${pexlan_sports_werror}>:-Werror>"
+    "$<${pexlan_sports_msvc}:/W4>"
+    "$<$<AND:${pexlan_sports_msvc},${pexlan_sports_werror}>:/WX>"
+    # Results must be bit-identical across compilers and optimisation levels:
+    # never fuse a multiply and an add into one rounding.
+    "$<${pexlan_sports_gnu_like}:-ffp-contract=off>"
+    "$<${pexlan_sports_msvc}:/fp:precise>")
 
 # -fno-math-errno lets sqrt be a single instruction. It changes no value, only
 # whether errno is set, which the library never reads.
@@ -38,7 +39,8 @@ endfunction()
 include(CheckIPOSupported)
 check_ipo_supported(RESULT pexlan_sports_ipo_supported LANGUAGES CXX)
 function(pexlan_sports_inline_stages target)
-    if(BUILD_SHARED_LIBS AND pexlan_sports_ipo_supported)
+    get_target_property(type ${target} TYPE)
+    if(type STREQUAL "SHARED_LIBRARY" AND pexlan_sports_ipo_supported)
         set_target_properties(${target} PROPERTIES
             INTERPROCEDURAL_OPTIMIZATION_RELEASE ON
             INTERPROCEDURAL_OPTIMIZATION_RELWITHDEBINFO ON

@@ -1,6 +1,8 @@
 // Fuzz target for the replay tool's input reader. Any bytes, read as a
 // recording in g and in m/s^2, must give samples or line-numbered rejections
-// and never a crash; every call must consume at least one line, and the
+// and never a crash; every call must consume at least one line, an input of
+// lines without a sample must be refused once, as a whole, every time field
+// must convert to microseconds or be refused with a reason, and the
 // reader must read the input to its end. Each input is also read in g placed
 // right after a 64 KiB boundary of comment lines, so that lines straddle the point
 // where a reader reading ahead in chunks has to join them.
@@ -9,16 +11,21 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <sstream>
 #include <string>
+#include <string_view>
 
+#include "report_time.h"
 #include "sample_reader.h"
 
 namespace {
 
 using pexlan::replay::InputError;
 using pexlan::replay::InputSample;
+using pexlan::replay::microsecondsOf;
 using pexlan::replay::SampleReader;
+using pexlan::replay::TimeUnit;
 using pexlan::replay::Units;
 
 [[noreturn]] void fail(const char* what, std::uint64_t line) {
@@ -31,6 +38,29 @@ std::uint64_t linesIn(const std::string& text) {
     return static_cast<std::uint64_t>(std::count(text.begin(), text.end(), '\n')) + 1;
 }
 
+// A time field converts to microseconds or says why not, in every unit; a
+// smaller unit never gives a larger magnitude.
+void checkTime(std::string_view text) {
+    std::uint64_t previous = ~std::uint64_t{0};
+    for (const TimeUnit unit : {TimeUnit::Seconds, TimeUnit::Milliseconds, TimeUnit::Microseconds,
+                                TimeUnit::Nanoseconds}) {
+        std::string why;
+        const std::optional<std::int64_t> us = microsecondsOf(text, unit, why);
+        if (!us) {
+            if (why.empty()) {
+                fail("a refused time without a reason", 0);
+            }
+            continue;
+        }
+        const std::uint64_t magnitude =
+            *us < 0 ? 0 - static_cast<std::uint64_t>(*us) : static_cast<std::uint64_t>(*us);
+        if (previous != ~std::uint64_t{0} && magnitude > previous) {
+            fail("a smaller time unit gave a larger time", 0);
+        }
+        previous = magnitude;
+    }
+}
+
 void readAll(const std::string& text, Units units) {
     const std::uint64_t lines = linesIn(text);
     std::istringstream in(text);
@@ -38,13 +68,27 @@ void readAll(const std::string& text, Units units) {
     InputSample sample{};
     InputError error;
     std::uint64_t results = 0;
+    std::uint64_t samples = 0;
     std::uint64_t lastBadLine = 0;
+    bool reportedNoSamples = false;
     for (SampleReader::Status status;
          (status = reader.next(sample, error)) != SampleReader::Status::End;) {
+        if (reportedNoSamples) {
+            fail("the reader went on after reporting no samples", error.line);
+        }
+        if (status == SampleReader::Status::NoSamples) {
+            if (samples > 0 || error.column != 0 || error.line == 0 || error.line > lines) {
+                fail("no samples reported wrongly", error.line);
+            }
+            reportedNoSamples = true;
+            continue;
+        }
         if (++results > lines) {
             fail("more results than lines", lines);
         }
-        if (status != SampleReader::Status::Bad) {
+        if (status == SampleReader::Status::Sample) {
+            ++samples;
+            checkTime(reader.timeField());
             continue;
         }
         if (error.line <= lastBadLine || error.line > lines) {

@@ -69,6 +69,7 @@ for input in "${replay_inputs[@]}"; do
     run_tool "$tools/replay/pexlan-replay" "$input"
     run_tool "$tools/replay/pexlan-replay" --events --skip-bad --svg "$builds/timeline.svg" "$input"
     run_tool "$tools/replay/pexlan-replay" --summary --units ms2 "$input"
+    run_tool "$tools/replay/pexlan-replay" --events --skip-bad --resample 100 --time-unit ms "$input"
 done
 scripts=("$root"/data/sessions/*.synth "$root"/fuzz/corpus/synth_script/*)
 for script in "${scripts[@]}"; do

@@ -4,7 +4,9 @@
 # PEXLAN_SPORTS_WEB=OFF leaves out the browser page and its tests
 # (WebAssembly build with emscripten, headless Chromium, npm packages).
 # PEXLAN_SPORTS_QUICK=1 skips the reliability checks (sanitizer builds,
-# fuzzing, cross-build comparison) for a quick local run; CI runs them all.
+# fuzzing, cross-build comparison) and, unless PEXLAN_SPORTS_WEB=ON is given,
+# the browser page, and installs neither's tools, for a quick local run; CI
+# runs them all.
 # PEXLAN_SPORTS_FUZZ_SECONDS sets the fuzzing time per target (default 60).
 set -euo pipefail
 
@@ -12,9 +14,14 @@ root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=${1:-"$root/build/test"}
 jobs=$(nproc)
 
-# The browser tests (on unless PEXLAN_SPORTS_WEB=OFF) need emscripten,
-# Chromium and Node.js with npm.
-web=${PEXLAN_SPORTS_WEB:-ON}
+quick=0
+[ "${PEXLAN_SPORTS_QUICK:-0}" = 1 ] && [ "${CI:-}" != true ] && quick=1
+
+# The browser tests (on unless PEXLAN_SPORTS_WEB=OFF or quick) need
+# emscripten, Chromium and Node.js with npm.
+web_default=ON
+[ "$quick" = 1 ] && web_default=OFF
+web=${PEXLAN_SPORTS_WEB:-$web_default}
 web_packages=()
 if [ "$web" = ON ]; then
     web_packages=(emscripten chromium)
@@ -25,7 +32,9 @@ fi
 # shellcheck source=ensure-deps.sh
 . "$root/scripts/ensure-deps.sh"
 # clang and its sanitizer and libFuzzer runtimes for the reliability checks.
-ensure_deps "${web_packages[@]}" clang libclang-rt-14-dev
+reliability_packages=()
+[ "$quick" = 1 ] || reliability_packages=(clang libclang-rt-14-dev)
+ensure_deps "${web_packages[@]}" "${reliability_packages[@]}"
 
 werror=OFF
 [ "${CI:-}" = true ] && werror=ON
@@ -40,7 +49,7 @@ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 cmake --build "$build" -j "$jobs"
 ctest --test-dir "$build" --output-on-failure -j "$jobs"
 
-if [ "${PEXLAN_SPORTS_QUICK:-0}" = 1 ] && [ "${CI:-}" != true ]; then
+if [ "$quick" = 1 ]; then
     echo "quick run: reliability checks skipped"
 else
     reliability=$build/reliability

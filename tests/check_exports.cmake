@@ -3,7 +3,23 @@
 # per-sample call and the two constants) and the C API, and no internal helper.
 #
 # cmake -DLIBRARY=... -DNM=... -P check_exports.cmake
+# or, to build the library in another build type first (no link-time
+# optimisation in Debug, so the vtable and typeinfo come out weak):
+# cmake -DSOURCE_DIR=... -DWORK_DIR=... -DBUILD_TYPE=... -DGENERATOR=...
+#       -DCXX_COMPILER=... -DNM=... -P check_exports.cmake
 cmake_minimum_required(VERSION 3.16)
+
+include("${CMAKE_CURRENT_LIST_DIR}/run_checked.cmake")
+
+if(BUILD_TYPE)
+    file(REMOVE_RECURSE "${WORK_DIR}")
+    run_checked(ignored "${CMAKE_COMMAND}" -S "${SOURCE_DIR}" -B "${WORK_DIR}" -G "${GENERATOR}"
+        "-DCMAKE_BUILD_TYPE=${BUILD_TYPE}" "-DCMAKE_CXX_COMPILER=${CXX_COMPILER}"
+        -DPEXLAN_SPORTS_BUILD_TESTS=OFF -DPEXLAN_SPORTS_BUILD_TOOLS=OFF
+        -DPEXLAN_SPORTS_BUILD_EXAMPLES=OFF)
+    run_checked(ignored "${CMAKE_COMMAND}" --build "${WORK_DIR}" --target pexlan_sports)
+    set(LIBRARY "${WORK_DIR}/libpexlan_sports.so")
+endif()
 
 execute_process(COMMAND "${NM}" -D -C --defined-only "${LIBRARY}"
     RESULT_VARIABLE status OUTPUT_VARIABLE listing ERROR_VARIABLE errors)
@@ -33,11 +49,12 @@ set(expected
     pexlan_sports_version_number
     pexlan_sports_version_string)
 
-# Each line is "address type name"; weak symbols (w) come from the runtime.
+# Each line is "address type name". Every type counts: without link-time
+# optimisation the vtable and the typeinfo are weak (V), yet just as exported.
 string(REPLACE "\n" ";" lines "${listing}")
 set(exported)
 foreach(line IN LISTS lines)
-    if(line MATCHES "^[0-9a-fA-F]+ [^wWvV] (.+)$")
+    if(line MATCHES "^[0-9a-fA-F]+ [A-Za-z] (.+)$")
         list(APPEND exported "${CMAKE_MATCH_1}")
     endif()
 endforeach()

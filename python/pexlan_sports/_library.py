@@ -7,7 +7,8 @@ Places searched, in order:
 2. the package's own directory;
 3. the library directory of the install the package belongs to;
 4. ``build/`` and ``build/*/`` of the source checkout, when the package is
-   used from one (``scripts/test.sh`` builds in ``build/test``);
+   used from one: the most recently built library there first, whatever the
+   build directory is called;
 5. the dynamic loader's own search (``LD_LIBRARY_PATH``, the ldconfig cache).
 """
 
@@ -72,22 +73,42 @@ def _installed_library_dir() -> Optional[str]:
     return os.path.normpath(os.path.join(_PACKAGE_DIR, _install_layout.LIBRARY_DIR))
 
 
-def _search_patterns(environ: Mapping[str, str]) -> List[str]:
-    """Glob patterns of the library files to try, in order."""
+def _search_places(environ: Mapping[str, str]) -> List[List[str]]:
+    """Glob patterns of the library files to try, one list per place, in order."""
     names = _file_names()
+
+    def in_each(*directories: str) -> List[str]:
+        return [os.path.join(directory, name) for name in names for directory in directories]
+
     configured = environ.get(ENVIRONMENT_VARIABLE)
     if configured:
         if os.path.isdir(configured):
-            return [os.path.join(glob.escape(configured), name) for name in names]
-        return [glob.escape(configured)]
-    directories = [glob.escape(_PACKAGE_DIR)]
+            return [in_each(glob.escape(configured))]
+        return [[glob.escape(configured)]]
+    places = [in_each(glob.escape(_PACKAGE_DIR))]
     installed = _installed_library_dir()
     if installed is not None:
-        directories.append(glob.escape(installed))
+        places.append(in_each(glob.escape(installed)))
     if os.path.isfile(os.path.join(_SOURCE_ROOT, "CMakeLists.txt")):  # a source checkout
         build = os.path.join(glob.escape(_SOURCE_ROOT), "build")
-        directories += [build, os.path.join(build, "*")]
-    return [os.path.join(directory, name) for directory in directories for name in names]
+        places.append(in_each(build, os.path.join(build, "*")))
+    return places
+
+
+def _modification_time(path: str) -> float:
+    try:
+        return os.path.getmtime(path)
+    except OSError:  # a dangling link: tried last, and reported
+        return 0.0
+
+
+def _newest_first(patterns: Sequence[str]) -> List[str]:
+    """The files matching the patterns, the most recently built first; among
+    equally recent ones, the order of the patterns."""
+    matches: List[str] = []
+    for pattern in patterns:
+        matches += [path for path in sorted(glob.glob(pattern)) if path not in matches]
+    return sorted(matches, key=_modification_time, reverse=True)
 
 
 def _declare_prototypes(lib: ctypes.CDLL) -> None:
@@ -136,10 +157,10 @@ def _open(path: str) -> ctypes.CDLL:
 def load_library(environ: Mapping[str, str] = os.environ) -> Tuple[ctypes.CDLL, str]:
     """The first usable library and its path; raises LibraryNotFoundError."""
     tried: List[Tuple[str, str]] = []
-    for pattern in _search_patterns(environ):
-        matches = sorted(glob.glob(pattern))
+    for patterns in _search_places(environ):
+        matches = _newest_first(patterns)
         if not matches:
-            tried.append((pattern, "not found"))
+            tried += [(pattern, "not found") for pattern in patterns]
         for path in matches:
             try:
                 return _open(path), path

@@ -77,6 +77,23 @@ class CopiedPackageTest(unittest.TestCase):
         open(os.path.join(self.root, "CMakeLists.txt"), "w").close()
         self.assert_loads(os.path.join(self.root, "build", "test", "libpexlan_sports.so.1"))
 
+    def test_the_most_recently_built_library_in_the_checkout_wins(self) -> None:
+        open(os.path.join(self.root, "CMakeLists.txt"), "w").close()
+        for older, newer in (("example", "test"), ("test", "example")):
+            with self.subTest(older=older, newer=newer):
+                libraries = {}
+                for age_seconds, build in ((100, older), (0, newer)):
+                    libraries[build] = os.path.join(
+                        self.root, "build", build, "libpexlan_sports.so.1"
+                    )
+                    os.makedirs(os.path.dirname(libraries[build]), exist_ok=True)
+                    shutil.copy(BUILT_LIBRARY, libraries[build])
+                    built = os.path.getmtime(BUILT_LIBRARY) - age_seconds
+                    os.utime(libraries[build], (built, built))
+                run = self.run_python("import pexlan_sports; print(pexlan_sports.library_path())")
+                self.assertEqual(run.returncode, 0, run.stderr)
+                self.assertEqual(run.stdout.strip(), libraries[newer])
+
     def test_without_a_library_every_place_tried_is_listed(self) -> None:
         open(os.path.join(self.root, "CMakeLists.txt"), "w").close()
         run = self.run_python("import pexlan_sports; pexlan_sports.Tracker()")

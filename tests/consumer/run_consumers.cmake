@@ -1,27 +1,20 @@
-# Installs the build into a fresh prefix, then builds and runs the consumers
-# there exactly as the README shows: C++ through find_package, C through
-# pkg-config and Python through the installed package. All three print the
-# actions of the same swing, which must agree and include a stroke. Finally
+# Installs the build into a fresh prefix (as under /opt), then builds and runs
+# the consumers there exactly as the README shows: C++ through find_package, C
+# through pkg-config and Python through the installed package. All three print
+# the actions of the same swing, which must agree and include a stroke. The
+# installed commands must run from there without LD_LIBRARY_PATH. Finally
 # checks that the README and the building guide still quote them verbatim.
 #
 # cmake -DBUILD_DIR=... -DWORK_DIR=... -DCONFIG=... -DGENERATOR=...
 #       -DC_COMPILER=... -DCXX_COMPILER=... -DPYTHON=... -DLIBDIR=...
-#       -DPKGCONFIGDIR=... -DPYTHONDIR=... -P run_consumers.cmake
+#       -DPKGCONFIGDIR=... -DPYTHONDIR=... -DWITH_TOOLS=ON|OFF -P run_consumers.cmake
 cmake_minimum_required(VERSION 3.16)
 
 set(consumer_dir "${CMAKE_CURRENT_LIST_DIR}")
 get_filename_component(source_dir "${consumer_dir}/../.." ABSOLUTE)
-set(prefix "${WORK_DIR}/prefix")
+set(prefix "${WORK_DIR}/opt/pexlan_sports")
 
-function(run_checked output_variable)
-    execute_process(COMMAND ${ARGN}
-        RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE errors)
-    if(NOT status EQUAL 0)
-        string(REPLACE ";" " " command "${ARGN}")
-        message(FATAL_ERROR "failed (${status}): ${command}\n${output}${errors}")
-    endif()
-    set(${output_variable} "${output}" PARENT_SCOPE)
-endfunction()
+include("${CMAKE_CURRENT_LIST_DIR}/../run_checked.cmake")
 
 file(REMOVE_RECURSE "${WORK_DIR}")
 # A single-configuration build without CMAKE_BUILD_TYPE has no configuration name.
@@ -77,6 +70,22 @@ foreach(language c python)
 endforeach()
 
 # The README shows the three consumers; the building guide, the CMake project.
+# The installed commands find the installed library through their relative
+# runtime path.
+if(WITH_TOOLS)
+    run_checked(ignored "${prefix}/bin/pexlan-synth" -o "${WORK_DIR}/mixed_session.csv"
+        "${source_dir}/data/sessions/mixed_session.synth")
+    run_checked(events "${prefix}/bin/pexlan-replay" --events "${WORK_DIR}/mixed_session.csv")
+    if(NOT events MATCHES "\nrepeat,")
+        message(FATAL_ERROR "the installed pexlan-replay found no repeat:\n${events}")
+    endif()
+    foreach(tool pexlan-synth pexlan-replay)
+        if(NOT EXISTS "${prefix}/share/man/man1/${tool}.1.gz")
+            message(FATAL_ERROR "no man page installed for ${tool}")
+        endif()
+    endforeach()
+endif()
+
 foreach(quote IN ITEMS "README.md:consumer.c" "README.md:consumer.cpp" "README.md:consumer.py"
                        "docs/building.md:CMakeLists.txt")
     string(REPLACE ":" ";" quote "${quote}")

@@ -6,11 +6,16 @@ environment: PEXLAN_SYNTH, PEXLAN_REPLAY and PEXLAN_SOURCE_DIR.
 """
 
 import difflib
+import json
+import math
 import os
 import pathlib
+import stat
+import struct
 import subprocess
 import sys
 import tempfile
+import threading
 import unittest
 import xml.etree.ElementTree as ElementTree
 
@@ -20,6 +25,7 @@ SOURCE = pathlib.Path(os.environ.get("PEXLAN_SOURCE_DIR", pathlib.Path(__file__)
 SESSIONS = SOURCE / "data" / "sessions"
 MIXED = SESSIONS / "mixed_session.csv"
 GOLDEN_EVENTS = SOURCE / "tests" / "golden" / "mixed_session.events.csv"
+READER_CASES = SOURCE / "tests" / "data" / "reader_cases.json"
 
 
 def run(*args, stdin=b""):
@@ -71,6 +77,12 @@ class SynthCommand(TemporaryFolder):
         self.assertEqual(result.returncode, 2)
         self.assertIn(b"cannot open", result.stderr)
 
+    def test_byte_order_mark_is_not_part_of_the_script(self):
+        plain = run(SYNTH, stdin=b"rest 3 pitch=0.1\n")
+        with_mark = run(SYNTH, stdin=b"\xef\xbb\xbfrest 3 pitch=0.1\n")
+        self.assertEqual(with_mark.returncode, 0, with_mark.stderr)
+        self.assertEqual(with_mark.stdout, plain.stdout)
+
 
 class ReplayCommand(TemporaryFolder):
     GOOD = "x,y,z\n0,0,1\n0.1,0,1\n0,0.1,1\n"
@@ -90,17 +102,43 @@ class ReplayCommand(TemporaryFolder):
         self.assertTrue(g_rows)
         self.assertEqual(ms2_rows, g_rows)
 
-    def test_bad_line_exits_2_with_its_place_and_no_output(self):
+    def test_bad_line_exits_2_after_the_rows_before_it(self):
         bad = self.write("bad.csv", self.GOOD + "0,0,oops\n0,0,1\n")
-        out, svg = self.path / "out.csv", self.path / "out.svg"
-        for args in ([], ["--events"], ["--summary"], ["-o", out, "--svg", svg]):
+        result = run(REPLAY, bad)
+        self.assertEqual(result.returncode, 2)
+        self.assertEqual(result.stdout, run(REPLAY, stdin=self.GOOD.encode()).stdout)
+        self.assertIn(f"{bad}:5:5: expected a number for z, found 'oops'".encode(),
+                      result.stderr)
+
+    def test_bad_line_leaves_files_as_they_were(self):
+        bad = self.write("bad.csv", self.GOOD + "0,0,oops\n0,0,1\n")
+        out, svg = self.write("out.csv", "old rows\n"), self.path / "out.svg"
+        for args in (["-o", out, "--svg", svg], ["--summary", "-o", out]):
             with self.subTest(args=args):
                 result = run(REPLAY, *args, bad)
                 self.assertEqual(result.returncode, 2)
                 self.assertEqual(result.stdout, b"")
-                self.assertIn(f"{bad}:5:5: expected a number for z, found 'oops'".encode(),
-                              result.stderr)
-        self.assertEqual(sorted(self.path.iterdir()), [bad])
+                self.assertEqual(out.read_text(), "old rows\n")
+        self.assertEqual(sorted(self.path.iterdir()), [bad, out])
+
+    def test_streams_rows_before_the_input_ends(self):
+        # A filter hands on what it has: the first rows arrive while the
+        # input is still open. Held output would leave readline() waiting
+        # until the timeout kills the tool.
+        replay = subprocess.Popen([REPLAY], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                  stderr=subprocess.DEVNULL)
+        timer = threading.Timer(60, replay.kill)
+        timer.start()
+        try:
+            replay.stdin.write(b"0.5,0.25,1\n" * 5000)  # rows beyond the writer's buffer
+            replay.stdin.flush()
+            self.assertEqual(replay.stdout.readline(), b"index,x,y,z,deviation,pitch,roll,action\n")
+            self.assertTrue(replay.stdout.readline().startswith(b"0,0.5,0.25,1,"))
+            replay.stdin.close()
+            replay.stdout.read()
+            self.assertEqual(replay.wait(), 0)
+        finally:
+            timer.cancel()
 
     def test_skip_bad_reports_and_skips(self):
         text = self.GOOD + "0,0,oops\n1,2\n0,0,1\n"
@@ -112,12 +150,15 @@ class ReplayCommand(TemporaryFolder):
         self.assertIn(b"samples processed  4\n", result.stdout)
         self.assertIn(b"bad lines skipped  2\n", result.stdout)
 
-    def test_usage_errors_exit_2(self):
-        for args in (["--units", "furlongs"], ["--events", "--summary"], ["--bogus"]):
-            with self.subTest(args=args):
-                result = run(REPLAY, *args, MIXED)
+    def test_usage_errors_exit_2_under_the_tools_name(self):
+        for tool, args in ((REPLAY, ["--units", "furlongs"]), (REPLAY, ["--events", "--summary"]),
+                           (REPLAY, ["--bogus"]), (SYNTH, ["--bogus"])):
+            with self.subTest(tool=tool, args=args):
+                result = run(tool, *args, MIXED)
                 self.assertEqual(result.returncode, 2)
                 self.assertEqual(result.stdout, b"")
+                name = pathlib.Path(tool).name.encode()
+                self.assertTrue(result.stderr.startswith(name + b": "), result.stderr)
 
     def test_missing_input_is_bad_input(self):
         result = run(REPLAY, self.path / "missing.csv")
@@ -129,6 +170,12 @@ class ReplayCommand(TemporaryFolder):
         self.assertEqual(result.returncode, 0)
         self.assertIn(b"samples processed  0\n", result.stdout)
         self.assertIn(b"no samples", result.stderr)
+
+    def test_lines_without_samples_are_bad_input_even_when_skipping(self):
+        result = run(REPLAY, "--summary", "--skip-bad", stdin=b"x,y,z\n1,2\n")
+        self.assertEqual(result.returncode, 2)
+        self.assertIn(b"<stdin>:2: expected at least one sample, found none in 2 lines",
+                      result.stderr)
 
     def test_summary_agrees_with_events(self):
         summary = run(REPLAY, "--summary", MIXED).stdout.decode().splitlines()
@@ -151,6 +198,275 @@ class ReplayCommand(TemporaryFolder):
         for label in ("mixed_session.csv", "524 samples", "Smoothed acceleration",
                       "Deviation", "Pitch and roll", "6 repeat: 1", "5 thrust: 1"):
             self.assertIn(label, texts)
+
+
+def timed_session(times_us, unit_per_us=1e-6):
+    """The mixed session's samples, one report per time, as text."""
+    samples = MIXED.read_text().splitlines()[1:]
+    rows = [f"{t * unit_per_us!r},{sample}" for t, sample in zip(times_us, samples)]
+    return "t,x,y,z\n" + "\n".join(rows) + "\n"
+
+
+def session_at(rate_hz, jitter_us, drop_every):
+    """The mixed session rendered as reports at another rate: each report
+    interpolates the 100 Hz samples at a jittered time; every drop_every-th
+    report is lost. Times in microseconds."""
+    samples = [[float(v) for v in line.split(",")]
+               for line in MIXED.read_text().splitlines()[1:]]
+    period = 1_000_000 // rate_hz
+    rows, k = ["t_us,x,y,z"], 0
+    for t in range(0, (len(samples) - 1) * 10_000 + 1, period):
+        i = min(t // 10_000, len(samples) - 2)
+        f = (t - i * 10_000) / 10_000
+        k += 1
+        if k % drop_every == 0:
+            continue
+        jitter = (k * 7919) % (2 * jitter_us + 1) - jitter_us  # fixed, uneven pattern
+        values = ",".join(repr(a + (b - a) * f) for a, b in zip(samples[i], samples[i + 1]))
+        rows.append(f"{max(t + jitter, 0)},{values}")
+    return "\n".join(rows) + "\n"
+
+
+def events_of(result):
+    return [row.split(",")[0] for row in result.stdout.decode().splitlines()[1:]]
+
+
+class ResampleCommand(TemporaryFolder):
+    def test_a_steady_100_hz_recording_gives_the_plain_replay_with_times(self):
+        timed = timed_session(range(0, 524 * 10_000, 10_000)).encode()
+        plain = run(REPLAY, MIXED).stdout.decode().splitlines()
+        resampled = run(REPLAY, "--resample", "100", stdin=timed)
+        self.assertEqual(resampled.returncode, 0, resampled.stderr)
+        rows = resampled.stdout.decode().splitlines()
+        self.assertEqual(rows[0], "index,t_us,x,y,z,deviation,pitch,roll,action")
+        self.assertEqual(len(rows), len(plain))
+        for index, (row, plain_row) in enumerate(zip(rows[1:], plain[1:])):
+            fields = row.split(",")
+            self.assertEqual(fields[1], str(index * 10_000))
+            self.assertEqual([fields[0]] + fields[2:], plain_row.split(","))
+        events = run(REPLAY, "--events", "--resample", "100", stdin=timed).stdout.decode()
+        header, first = events.splitlines()[:2]
+        self.assertTrue(header.endswith(",peak_abs_lift_g,first_t_us,last_t_us"))
+        fields = first.split(",")
+        self.assertEqual(fields[-2:], [str(int(fields[2]) * 10_000), str(int(fields[3]) * 10_000)])
+
+    def test_every_time_unit_gives_the_same_grid(self):
+        times = range(0, 524 * 10_000, 10_000)
+        expected = run(REPLAY, "--resample", "100", stdin=timed_session(times).encode()).stdout
+        for unit, per_us in (("s", 1e-6), ("ms", 1e-3), ("us", 1), ("ns", 1000)):
+            with self.subTest(unit=unit):
+                text = timed_session(times, per_us).encode()
+                result = run(REPLAY, "--resample", "100", "--time-unit", unit, stdin=text)
+                self.assertEqual(result.returncode, 0, result.stderr)
+                self.assertEqual(result.stdout, expected)
+
+    def test_other_rates_give_the_events_of_a_steady_feed(self):
+        expected = events_of(run(REPLAY, "--events", MIXED))
+        self.assertTrue(expected)
+        for rate in (200, 250, 1000):
+            with self.subTest(rate=rate):
+                text = session_at(rate, jitter_us=300_000 // rate, drop_every=20).encode()
+                result = run(REPLAY, "--events", "--resample", "100", "--time-unit", "us",
+                             stdin=text)
+                self.assertEqual(result.returncode, 0, result.stderr)
+                self.assertEqual(events_of(result), expected)
+
+    def test_values_are_interpolated_and_read_back_as_fed(self):
+        text = "t,x,y,z\n0,0,0,1\n0.03,0.3,-0.1,1.2\n"
+        result = run(REPLAY, "--resample", "100", stdin=text.encode())
+        rows = [row.split(",") for row in result.stdout.decode().splitlines()[1:]]
+        self.assertEqual([row[1] for row in rows], ["0", "10000", "20000", "30000"])
+        for k, row in enumerate(rows):
+            for i, (a, b) in enumerate(((0, 0.3), (0, -0.1), (1, 1.2))):
+                a32, b32 = (struct.unpack("<f", float32(v))[0] for v in (a, b))
+                value = a32 + (b32 - a32) * (k * 10_000 / 30_000)
+                self.assertEqual(float32(row[2 + i]), float32(value), (k, i))
+
+    def test_summary_reports_rate_drops_and_held_gaps(self):
+        # 0, 10 and 20 ms, a repeat and a step back (both dropped), then a
+        # 200 ms dropout (held) and one more report.
+        times = ["0", "0.01", "0.02", "0.02", "0.015", "0.22", "0.23"]
+        text = "t,x,y,z\n" + "".join(f"{t},0,0,1\n" for t in times)
+        result = run(REPLAY, "--summary", "--resample", "100", stdin=text.encode())
+        self.assertEqual(result.returncode, 0, result.stderr)
+        summary = result.stdout.decode()
+        for line in ("samples processed  24\n", "reports read       7\n",
+                     "input rate         17.39 Hz\n", "reports dropped    2\n",
+                     "gaps held          1\n", "resampled to       100 Hz\n",
+                     "time span          0 to 230000 us\n"):
+            self.assertIn(line, summary)
+
+    def test_svg_draws_the_resampled_stream(self):
+        svg = self.path / "timeline.svg"
+        text = session_at(250, 0, 1_000_000).encode()
+        result = run(REPLAY, "--summary", "--resample", "100", "--time-unit", "us", "--svg", svg,
+                     stdin=text)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        texts = " ".join(t.text or "" for t in ElementTree.parse(svg).getroot().iter(
+            "{http://www.w3.org/2000/svg}text"))
+        self.assertIn("resampled to 100 Hz", texts)
+        self.assertIn("523 samples", texts)  # the 250 Hz reports end at 5.228 s
+
+    def test_axes_map_device_reports(self):
+        g = 9.80665
+        remote = run(REPLAY, "--resample", "100", stdin=b"t,x,y,z\n0,0.5,-0.25,1\n")
+        for axes, values in (("browser", (-0.5 * g, 0.25 * g, 1 * g)),
+                             ("sdl", (-0.5 * g, 1 * g, -0.25 * g))):
+            with self.subTest(axes=axes):
+                text = "t,x,y,z\n0," + ",".join(repr(v) for v in values) + "\n"
+                result = run(REPLAY, "--resample", "100", "--axes", axes, stdin=text.encode())
+                self.assertEqual(result.returncode, 0, result.stderr)
+                self.assertEqual(result.stdout, remote.stdout)
+
+    def test_errors_name_the_line(self):
+        cases = (
+            ([MIXED], 2, b"mixed_session.csv:2: --resample needs a leading time column"),
+            (["--skip-bad"], 3, b"<stdin>:3:1: expected a finite decimal number for time, "
+                                b"found 'nan'"),
+        )
+        text = b"t,x,y,z\n0,0,0,1\nnan,0,0,1\n0.01,0,0,1\n"
+        for args, status, message in cases:
+            with self.subTest(args=args):
+                result = run(REPLAY, "--resample", "100", *args, stdin=text)
+                self.assertIn(message, result.stderr)
+        self.assertEqual(run(REPLAY, "--resample", "100", MIXED).returncode, 2)
+        skipped = run(REPLAY, "--resample", "100", "--skip-bad", stdin=text)
+        self.assertEqual(skipped.returncode, 0)
+        self.assertEqual(len(skipped.stdout.decode().splitlines()), 1 + 2)
+
+    def test_options_that_need_resample_or_clash_are_usage_errors(self):
+        for args in (["--time-unit", "ms"], ["--max-gap-ms", "10"], ["--axes", "sdl"],
+                     ["--resample", "0"], ["--resample", "100", "--time-unit", "min"],
+                     ["--resample", "100", "--axes", "sdl", "--units", "ms2"]):
+            with self.subTest(args=args):
+                result = run(REPLAY, *args, MIXED)
+                self.assertEqual(result.returncode, 2)
+                self.assertTrue(result.stderr.startswith(b"pexlan-replay: "), result.stderr)
+
+    def test_max_gap_decides_between_bridging_and_holding(self):
+        text = b"t,x,y,z\n0,0,0,1\n0.04,0.4,0,1\n"
+        bridged = run(REPLAY, "--resample", "100", "--max-gap-ms", "40", stdin=text)
+        held = run(REPLAY, "--resample", "100", "--max-gap-ms", "39.999", stdin=text)
+        x = lambda result: [row.split(",")[2] for row in result.stdout.decode().splitlines()[1:]]
+        self.assertEqual(x(bridged), ["0", "0.1", "0.2", "0.3", "0.4"])
+        self.assertEqual(x(held), ["0", "0", "0", "0", "0.4"])
+
+
+def float32(value):
+    """A reader-cases value as the bits of a 32-bit float."""
+    if isinstance(value, str):
+        value = float(value)
+    return struct.pack("<f", value)
+
+
+class ReaderCases(unittest.TestCase):
+    """The reader cases the page shares, through pexlan-replay's reader."""
+
+    def test_every_case(self):
+        cases = json.loads(READER_CASES.read_text())["cases"]
+        self.assertTrue(cases)
+        for case in cases:
+            with self.subTest(case=case["name"]):
+                result = run(REPLAY, stdin=case["input"].encode("utf-8"))
+                if "error" in case:
+                    self.check_error(result, case["error"])
+                else:
+                    self.check_samples(result, case["samples"])
+
+    def check_samples(self, result, expected):
+        self.assertEqual(result.returncode, 0, result.stderr)
+        rows = [row.split(",")[1:4] for row in result.stdout.decode().splitlines()[1:]]
+        self.assertEqual(len(rows), len(expected))
+        for row, values in zip(rows, expected):
+            for text, value in zip(row, values):
+                if value == "nan":
+                    self.assertTrue(math.isnan(float(text)), text)
+                else:
+                    self.assertEqual(float32(text), float32(value), f"{text} for {value}")
+
+    def check_error(self, result, expected):
+        self.assertEqual(result.returncode, 2, result.stderr)
+        place = f"<stdin>:{expected['line']}"
+        if expected["column"] > 0:
+            place += f":{expected['column']}"
+        self.assertIn(f"pexlan-replay: {place}: ".encode(), result.stderr)
+        self.assertIn(expected["message"].encode(), result.stderr)
+
+
+class OutputPaths(TemporaryFolder):
+    """What the tools do to what is at an output path: replace a regular
+    file whole, write to anything else, and report failures."""
+
+    def outputs(self, path):
+        """Each tool writing to `path`, with what it writes there."""
+        script = self.write("s.synth", "rest 3\n")
+        return ((REPLAY, ["-o", path, MIXED], run(REPLAY, MIXED).stdout),
+                (REPLAY, ["--events", "--svg", path, MIXED], None),
+                (SYNTH, ["-o", path, script], run(SYNTH, script).stdout))
+
+    def test_a_file_is_replaced_keeping_its_mode_and_symlink(self):
+        target = self.write("target.csv", "old\n")
+        link = self.path / "link.csv"
+        link.symlink_to("target.csv")
+        target.chmod(0o600)
+        for tool, args, expected in self.outputs(link):
+            with self.subTest(tool=tool, args=args):
+                result = run(tool, *args)
+                self.assertEqual(result.returncode, 0, result.stderr)
+                self.assertTrue(link.is_symlink())
+                self.assertEqual(stat.S_IMODE(target.stat().st_mode), 0o600)
+                if expected is not None:
+                    self.assertEqual(target.read_bytes(), expected)
+        self.assertEqual(sorted(p.name for p in self.path.iterdir()),
+                         ["link.csv", "s.synth", "target.csv"])
+
+    def test_a_fifo_is_written_not_replaced(self):
+        fifo = self.path / "fifo"
+        os.mkfifo(fifo)
+        for tool, args, expected in self.outputs(fifo):
+            with self.subTest(tool=tool, args=args):
+                received = []
+                reader = threading.Thread(target=lambda: received.append(fifo.read_bytes()))
+                reader.start()
+                result = run(tool, *args)
+                reader.join()
+                self.assertEqual(result.returncode, 0, result.stderr)
+                self.assertTrue(stat.S_ISFIFO(fifo.stat().st_mode))
+                if expected is not None:
+                    self.assertEqual(received, [expected])
+
+    def test_a_process_substitution_is_written(self):
+        script = f"'{REPLAY}' --summary -o >(cat > '{self.path}/copy') '{MIXED}'; wait"
+        result = subprocess.run(["bash", "-c", script], capture_output=True, timeout=60)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertEqual((self.path / "copy").read_bytes(), run(REPLAY, "--summary", MIXED).stdout)
+
+    def test_devices_stay_devices(self):
+        paths = [pathlib.Path("/dev/null")]
+        if os.geteuid() == 0:
+            device = self.path / "null-device"
+            os.mknod(device, 0o666 | stat.S_IFCHR, os.makedev(1, 3))  # as /dev/null
+            paths.append(device)
+        for path in paths:
+            for tool, args, _ in self.outputs(path):
+                with self.subTest(path=path, tool=tool, args=args):
+                    self.assertEqual(run(tool, *args).returncode, 0)
+                    self.assertTrue(stat.S_ISCHR(path.stat().st_mode))
+
+    def test_a_full_device_fails_with_the_reason_and_stays(self):
+        for tool, args, _ in self.outputs("/dev/full"):
+            with self.subTest(tool=tool, args=args):
+                result = run(tool, *args)
+                self.assertEqual(result.returncode, 1)
+                self.assertIn(b"/dev/full: write failed: No space left on device", result.stderr)
+                self.assertTrue(stat.S_ISCHR(os.stat("/dev/full").st_mode))
+
+    def test_an_output_that_cannot_be_created_fails(self):
+        for tool, args, _ in self.outputs(self.path / "missing" / "out.csv"):
+            with self.subTest(tool=tool, args=args):
+                result = run(tool, *args)
+                self.assertEqual(result.returncode, 1)
+                self.assertIn(b"cannot create: No such file or directory", result.stderr)
 
 
 class BundledSessions(unittest.TestCase):

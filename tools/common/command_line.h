@@ -3,6 +3,7 @@
 #define PEXLAN_TOOLS_COMMAND_LINE_H
 
 #include <CLI/CLI.hpp>
+#include <cstdio>
 #include <optional>
 
 namespace pexlan::tools {
@@ -12,13 +13,19 @@ constexpr int exitOutputFailed = 1;  // the input was fine, writing the result w
 constexpr int exitBadInput = 2;      // bad arguments or malformed input
 
 // Parses the arguments. Returns the status to exit with when the command
-// should not run: after --help (success) or a usage error, which CLI11 has
-// already reported.
+// should not run: after --help (success) or a usage error, reported on
+// standard error under the tool's name, as every other message of the tool.
 inline std::optional<int> parseCommandLine(CLI::App& app, int argc, char** argv) {
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
-        return app.exit(e) == 0 ? exitSuccess : exitBadInput;
+        if (e.get_exit_code() == 0) {
+            app.exit(e);
+            return exitSuccess;
+        }
+        std::fprintf(stderr, "%s: %s\n%s: try --help\n", app.get_name().c_str(), e.what(),
+                     app.get_name().c_str());
+        return exitBadInput;
     }
     return std::nullopt;
 }

@@ -19,6 +19,7 @@ const char* actionName(short action) {
 std::optional<Event> EventSegmenter::add(const TrackedSample& sample) {
     if (open_ && open_->action == sample.action) {
         open_->last = sample.index;
+        open_->lastUs = sample.timeUs;
         // fmax ignores a NaN, so one bad sample does not hide the event's peak.
         open_->peakDeviation = std::fmax(open_->peakDeviation, sample.deviation);
         open_->peakAbsLift = std::fmax(open_->peakAbsLift, sample.absLift);
@@ -26,7 +27,8 @@ std::optional<Event> EventSegmenter::add(const TrackedSample& sample) {
     }
     std::optional<Event> closed = finish();
     if (sample.action != ActionNone) {
-        open_ = Event{sample.action, sample.index, sample.index, sample.deviation, sample.absLift};
+        open_ = Event{sample.action,  sample.index,  sample.index, sample.deviation,
+                      sample.absLift, sample.timeUs, sample.timeUs};
     }
     return closed;
 }

@@ -23,11 +23,13 @@ constexpr int actionCodeCount = 7;  // ActionNone to ActionRepeat
 const char* actionName(short action);
 
 struct Event {
-    short action;         // ActionCode, never ActionNone
-    std::uint64_t first;  // index of the event's first sample
-    std::uint64_t last;   // index of its last sample
-    float peakDeviation;  // largest deviation within the event, g
-    float peakAbsLift;    // largest TrackedSample::absLift within it, g
+    short action;              // ActionCode, never ActionNone
+    std::uint64_t first;       // index of the event's first sample
+    std::uint64_t last;        // index of its last sample
+    float peakDeviation;       // largest deviation within the event, g
+    float peakAbsLift;         // largest TrackedSample::absLift within it, g
+    std::int64_t firstUs = 0;  // time of its first sample, us, when the stream is timed
+    std::int64_t lastUs = 0;   // time of its last sample, us
 
     std::uint64_t durationSamples() const { return last - first + 1; }
 };

@@ -2,6 +2,7 @@
 // recognised: per-sample outputs, events or a summary, and a timeline picture.
 #include <cerrno>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -14,7 +15,10 @@
 #include "command_line.h"
 #include "event_log.h"
 #include "number_text.h"
-#include "pending_output.h"
+#include "output_file.h"
+#include "pexlan_sports_input.h"
+#include "quoted_text.h"
+#include "report_time.h"
 #include "sample_reader.h"
 #include "timeline_svg.h"
 #include "tracker_run.h"
@@ -31,37 +35,59 @@ using pexlan::tools::appendFloat;
 using pexlan::tools::exitBadInput;
 using pexlan::tools::exitOutputFailed;
 using pexlan::tools::exitSuccess;
+using pexlan::tools::OutputFile;
+using pexlan::tools::quoted;
 
-constexpr std::size_t writeChunkBytes = 64u << 10;  // text gathered before each write
-constexpr int reportedBadLines = 20;                // with --skip-bad, later ones are only counted
+constexpr int reportedBadLines = 20;  // with --skip-bad, later ones are only counted
 
 const char* const helpFooter = R"(
 Input: one sample per line, x, y, z in g (or m/s^2 with --units ms2),
-separated by commas, tabs or spaces; optionally a leading time column, which
-is ignored (the tracker counts samples), and a header line. Blank lines and
-lines starting with '#' are skipped. nan and inf are accepted: the tracker
-handles them. Input is read as a stream, in constant memory.
+separated by commas, semicolons, tabs or spaces, each value possibly in double
+quotes; optionally a leading time column and a header line of names. Blank
+lines and lines starting with '#' are skipped. nan and inf are accepted: the
+tracker handles them. Input is read as a stream, in constant memory.
+The tracker counts samples, not time: it expects a steady 100 samples per
+second. Without --resample the time column is checked and ignored, and every
+line is one sample.
+
+Devices that report at their own rate: --resample HZ places the reports on a
+steady grid of HZ samples per second (100 suits the tracker), by linear
+interpolation on the time column, which becomes required. --time-unit gives
+its unit (default s); times are rounded to the nearest microsecond. A report
+not later than the last one used is dropped and counted; a gap longer than
+--max-gap-ms (default 50) holds the last values instead of bridging them.
+--axes maps the values first: remote (the tracker's axes, in g or as --units
+says), browser (devicemotion accelerationIncludingGravity, m/s^2) or sdl
+(SDL2's accelerometer, m/s^2).
 
 Output (standard output, or the file given with -o):
   default    CSV, one line per sample:
              index,x,y,z,deviation,pitch,roll,action
+             with --resample: index,t_us,x,y,z,deviation,pitch,roll,action,
+             where t_us is the grid time and x, y, z the values fed to the
+             tracker, printed so that they read back as the same floats
   --events   CSV, one line per event:
              action,action_code,first_sample,last_sample,duration_samples,
              peak_deviation_g,peak_abs_lift_g
+             with --resample also first_t_us,last_t_us
              An event is a run of consecutive samples reporting the same
              nonzero action code, so a pumped stroke gives a lift event and
              then a repeat event. peak_abs_lift_g is the largest magnitude of
              the stroke's lift component (the change of acceleration since the
              stroke's baseline, along the lift axis, in g), the quantity that
              must reach 2 g three times for a repeat; 0 outside strokes.
-  --summary  samples processed, and samples and events per action.
+  --summary  samples processed, and samples and events per action; with
+             --resample also the reports read, the measured input rate, the
+             reports dropped and the gaps held.
 Units: x, y, z, deviation and lift in g; pitch and roll in radians; indices
 and durations in samples (index 0 is the first sample).
 
-Outputs appear only once the whole input has been read: malformed input
-(reported with file, line and column) leaves none behind and exits with
-status 2, unless --skip-bad skips such lines. Exit status 1: an output could
-not be written.
+Standard output, devices and pipes are written as the input is read.
+Malformed input (reported with file, line and column) stops the replay with
+status 2 after the output so far, unless --skip-bad skips such lines; so does
+an input with lines but no sample. A file given with -o or --svg is replaced
+all or nothing (its mode and symlinks kept): it is left as it was unless the
+whole replay succeeds. Exit status 1: an output could not be written.
 
 Example:
   pexlan-replay --events --svg session.svg data/sessions/mixed_session.csv
@@ -75,7 +101,27 @@ struct Options {
     bool events = false;
     bool summary = false;
     bool skipBad = false;
+    int resampleHz = 0;  // 0: every line is one sample
+    std::string timeUnit = "s";
+    double maxGapMs = pexlan_sports::ResamplerConfig::defaultMaxGapUs / 1000.0;
+    std::string axes = "remote";
 };
+
+constexpr double maxGapLimitMs = 1e9;  // about 11 days: longer gaps are all held alike
+
+pexlan_sports::ResamplerConfig resamplerConfig(const Options& options) {
+    pexlan_sports::ResamplerConfig config;
+    config.rateHz = options.resampleHz;
+    config.maxGapUs = std::llround(options.maxGapMs * 1000.0);
+    pexlan_sports::AxisMap::byName(options.axes.c_str(), config.axes);
+    return config;
+}
+
+// The source's own units go to the axis map; only the tracker's axes are
+// read in the units --units names.
+Units readingUnits(const Options& options) {
+    return options.units == "ms2" ? Units::MetresPerSecondSquared : Units::G;
+}
 
 bool standardErrorIsTerminal() {
 #ifdef _WIN32
@@ -142,29 +188,11 @@ std::uint64_t regularFileSize(const std::string& path) {
     return error ? 0 : static_cast<std::uint64_t>(size);
 }
 
-// Text for the chosen output, gathered and handed on in chunks.
-class TextSink {
-  public:
-    explicit TextSink(PendingOutput& output) : output_(output) {}
-
-    std::string& text() { return text_; }
-    void lineDone() {
-        if (text_.size() >= writeChunkBytes) {
-            flush();
-        }
-    }
-    void flush() {
-        output_.write(text_);
-        text_.clear();
-    }
-
-  private:
-    PendingOutput& output_;
-    std::string text_;
-};
-
-void appendSampleRow(std::string& out, const TrackedSample& s) {
+void appendSampleRow(std::string& out, const TrackedSample& s, bool timed) {
     out += std::to_string(s.index);
+    if (timed) {
+        out += ',' + std::to_string(s.timeUs);
+    }
     for (const float value : {s.input.x, s.input.y, s.input.z, s.deviation, s.pitch, s.roll}) {
         out += ',';
         appendFloat(out, value);
@@ -174,17 +202,43 @@ void appendSampleRow(std::string& out, const TrackedSample& s) {
     out += '\n';
 }
 
-void appendEventRow(std::string& out, const Event& e) {
+void appendEventRow(std::string& out, const Event& e, bool timed) {
     out += actionName(e.action);
     out += ',' + std::to_string(e.action) + ',' + std::to_string(e.first) + ',' +
            std::to_string(e.last) + ',' + std::to_string(e.durationSamples()) + ',';
     appendFloat(out, e.peakDeviation);
     out += ',';
     appendFloat(out, e.peakAbsLift);
+    if (timed) {
+        out += ',' + std::to_string(e.firstUs) + ',' + std::to_string(e.lastUs);
+    }
     out += '\n';
 }
 
-void appendSummary(std::string& out, const ActionTally& tally, std::uint64_t skippedLines) {
+void appendResamplingSummary(std::string& out, const pexlan_sports::Resampler& resampler) {
+    const pexlan_sports::InputCounters c = resampler.counters();
+    char line[160];
+    std::snprintf(line, sizeof line,
+                  "reports read       %llu\n"
+                  "input rate         %.2f Hz\n"
+                  "reports dropped    %llu\n"
+                  "gaps held          %llu\n"
+                  "non-finite reports %llu\n"
+                  "resampled to       %d Hz\n",
+                  static_cast<unsigned long long>(c.accepted + c.dropped), c.inputRateHz,
+                  static_cast<unsigned long long>(c.dropped),
+                  static_cast<unsigned long long>(c.heldGaps),
+                  static_cast<unsigned long long>(c.nonFinite), resampler.config().rateHz);
+    out += line;
+    if (c.samples > 0) {
+        std::snprintf(line, sizeof line, "time span          %lld to %lld us\n",
+                      static_cast<long long>(c.firstUs), static_cast<long long>(c.lastUs));
+        out += line;
+    }
+}
+
+void appendSummary(std::string& out, const ActionTally& tally, std::uint64_t skippedLines,
+                   const pexlan_sports::Resampler* resampler) {
     char line[128];
     std::snprintf(line, sizeof line, "samples processed  %llu\n",
                   static_cast<unsigned long long>(tally.samples));
@@ -193,6 +247,9 @@ void appendSummary(std::string& out, const ActionTally& tally, std::uint64_t ski
         std::snprintf(line, sizeof line, "bad lines skipped  %llu\n",
                       static_cast<unsigned long long>(skippedLines));
         out += line;
+    }
+    if (resampler != nullptr) {
+        appendResamplingSummary(out, *resampler);
     }
     out += "\naction         code    samples   events\n";
     for (short action = 0; action < actionCodeCount; ++action) {
@@ -205,114 +262,245 @@ void appendSummary(std::string& out, const ActionTally& tally, std::uint64_t ski
     }
 }
 
-bool publish(PendingOutput& output) {
-    std::string error;
-    if (output.publish(error)) {
+bool reportedOpen(const OutputFile& output) {
+    if (!output.isOpen()) {
+        std::fprintf(stderr, "pexlan-replay: %s: cannot create: %s\n", output.displayName().c_str(),
+                     output.error().c_str());
+    }
+    return output.isOpen();
+}
+
+bool commitReported(OutputFile& output) {
+    if (output.commit()) {
         return true;
     }
     std::fprintf(stderr, "pexlan-replay: %s: write failed: %s\n", output.displayName().c_str(),
-                 error.c_str());
+                 output.error().c_str());
     return false;
 }
 
-int replay(const Options& options, std::istream& in) {
-    PendingOutput output(options.output);
-    std::unique_ptr<PendingOutput> svgOutput;
-    if (!options.svgPath.empty()) {
-        svgOutput = std::make_unique<PendingOutput>(options.svgPath);
+void reportInputError(const std::string& input, const InputError& error) {
+    std::fprintf(stderr, "pexlan-replay: %s:%llu", input.c_str(),
+                 static_cast<unsigned long long>(error.line));
+    if (error.column > 0) {
+        std::fprintf(stderr, ":%zu", error.column);
     }
-    for (const PendingOutput* out : {&output, svgOutput.get()}) {
-        if (out != nullptr && !out->isOpen()) {
-            std::fprintf(stderr, "pexlan-replay: %s: cannot create\n", out->displayName().c_str());
-            return exitOutputFailed;
+    std::fprintf(stderr, ": %s\n", error.message.c_str());
+}
+
+// One pass over the input: the tracker, the events it gives, and the
+// outputs asked for, written as they come.
+class Replay {
+  public:
+    Replay(const Options& options, OutputFile& output)
+        : options_(options), output_(output), perSample_(!options.events && !options.summary) {
+        if (!options.svgPath.empty()) {
+            timeline_.emplace();
+        }
+        if (options.resampleHz > 0) {
+            resampler_.emplace(resamplerConfig(options));
+            timeUnit_ = *timeUnitNamed(options.timeUnit);
         }
     }
 
-    const Units units = options.units == "ms2" ? Units::MetresPerSecondSquared : Units::G;
-    SampleReader reader(in, units);
-    TrackerRun run;
-    EventSegmenter segmenter;
-    ActionTally tally;
-    std::optional<Timeline> timeline;
-    if (svgOutput) {
-        timeline.emplace();
+    void writeHeader() {
+        if (perSample_) {
+            output_.write(resampler_ ? "index,t_us,x,y,z,deviation,pitch,roll,action\n"
+                                     : "index,x,y,z,deviation,pitch,roll,action\n");
+        } else if (options_.events) {
+            output_.write(
+                "action,action_code,first_sample,last_sample,duration_samples,"
+                "peak_deviation_g,peak_abs_lift_g");
+            output_.write(resampler_ ? ",first_t_us,last_t_us\n" : "\n");
+        }
     }
+
+    enum class Taken { Tracked, BadTime, Untimed };
+
+    // Tracks the sample just read, or, when resampling, hands it to the
+    // resampler as a report at the time on its line, and tracks the grid
+    // samples it releases.
+    Taken take(const InputSample& sample, const SampleReader& reader, InputError& error) {
+        if (!resampler_) {
+            track(sample, 0);
+            return Taken::Tracked;
+        }
+        error.line = reader.lineNumber();
+        if (reader.timeField().empty()) {
+            error.column = 0;
+            error.message =
+                "--resample needs a leading time column: expected 4 values (time, x, y, z), "
+                "found 3";
+            return Taken::Untimed;
+        }
+        std::string why;
+        const std::optional<std::int64_t> timeUs =
+            microsecondsOf(reader.timeField(), timeUnit_, why);
+        if (!timeUs) {
+            error.column = reader.timeColumn();
+            error.message = why + " for time, found " + quoted(reader.timeField());
+            return Taken::BadTime;
+        }
+        resampler_->push(*timeUs, sample.x, sample.y, sample.z,
+                         [this](const pexlan_sports::GridSample& grid) {
+                             track({grid.x, grid.y, grid.z}, grid.tUs);
+                         });
+        return Taken::Tracked;
+    }
+
+    void track(const InputSample& sample, std::int64_t timeUs) {
+        const TrackedSample tracked = run_.step(sample, timeUs);
+        tally_.addSample(tracked.action);
+        takeEvent(segmenter_.add(tracked));
+        if (perSample_) {
+            appendSampleRow(text_, tracked, resampler_.has_value());
+        }
+        if (timeline_) {
+            timeline_->add(tracked);
+        }
+        writeText();
+    }
+
+    // Closes the last event and writes the summary, if asked for.
+    void finish(std::uint64_t skippedLines) {
+        takeEvent(segmenter_.finish());
+        if (options_.summary) {
+            appendSummary(text_, tally_, skippedLines, resampler_ ? &*resampler_ : nullptr);
+        }
+        writeText();
+    }
+
+    const ActionTally& tally() const { return tally_; }
+
+    std::string timelineSvg() const {
+        std::string title = std::filesystem::path(inputName(options_)).filename().string();
+        if (resampler_) {
+            title += ", resampled to " + std::to_string(options_.resampleHz) + " Hz";
+        }
+        return timeline_->svg(title, tally_);
+    }
+
+  private:
+    void takeEvent(const std::optional<Event>& event) {
+        if (!event) {
+            return;
+        }
+        tally_.addEvent(*event);
+        if (options_.events) {
+            appendEventRow(text_, *event, resampler_.has_value());
+        }
+    }
+
+    void writeText() {
+        if (!text_.empty()) {
+            output_.write(text_);
+            text_.clear();
+        }
+    }
+
+    const Options& options_;
+    OutputFile& output_;
+    const bool perSample_;
+    TrackerRun run_;
+    EventSegmenter segmenter_;
+    ActionTally tally_;
+    std::optional<Timeline> timeline_;
+    std::optional<pexlan_sports::Resampler> resampler_;  // with --resample
+    TimeUnit timeUnit_ = TimeUnit::Seconds;
+    std::string text_;  // rows of the current sample
+};
+
+// Reads the input to its end, or to its first bad line unless --skip-bad.
+// Returns the lines skipped, or nothing when the input was refused.
+std::optional<std::uint64_t> feed(const Options& options, SampleReader& reader, Replay& replay) {
     ProgressLine progress(regularFileSize(options.input));
-    TextSink sink(output);
-    const bool perSample = !options.events && !options.summary;
-    if (perSample) {
-        sink.text() += "index,x,y,z,deviation,pitch,roll,action\n";
-    } else if (options.events) {
-        sink.text() +=
-            "action,action_code,first_sample,last_sample,duration_samples,peak_deviation_g,"
-            "peak_abs_lift_g\n";
-    }
-    const auto takeEvent = [&](const std::optional<Event>& event) {
-        if (event) {
-            tally.addEvent(*event);
-            if (options.events) {
-                appendEventRow(sink.text(), *event);
-            }
-        }
-    };
-
     std::uint64_t skippedLines = 0;
     InputSample sample{};
     InputError error;
-    SampleReader::Status status;
-    while ((status = reader.next(sample, error)) != SampleReader::Status::End) {
-        if (status == SampleReader::Status::Bad) {
-            progress.clear();
-            if (!options.skipBad || skippedLines < reportedBadLines) {
-                std::fprintf(stderr, "pexlan-replay: %s:%llu:%zu: %s\n", inputName(options).c_str(),
-                             static_cast<unsigned long long>(error.line), error.column,
-                             error.message.c_str());
+    for (SampleReader::Status status;
+         (status = reader.next(sample, error)) != SampleReader::Status::End;) {
+        Replay::Taken taken = Replay::Taken::Tracked;
+        if (status == SampleReader::Status::Sample) {
+            taken = replay.take(sample, reader, error);
+            if (taken == Replay::Taken::Tracked) {
+                progress.update(replay.tally().samples, reader.bytesRead());
+                continue;
             }
-            if (!options.skipBad) {
-                std::fprintf(stderr,
-                             "pexlan-replay: nothing written; --skip-bad skips such lines\n");
-                return exitBadInput;
+        }
+        progress.clear();
+        // A line that lacks the time column tells that every line does.
+        const bool skip = options.skipBad && taken != Replay::Taken::Untimed &&
+                          status != SampleReader::Status::NoSamples;
+        if (!skip || skippedLines < reportedBadLines) {
+            reportInputError(inputName(options), error);
+        }
+        if (!skip) {
+            if (status == SampleReader::Status::Bad && taken != Replay::Taken::Untimed) {
+                std::fprintf(stderr, "pexlan-replay: --skip-bad skips such lines\n");
             }
-            ++skippedLines;
-            continue;
+            return std::nullopt;
         }
-        const TrackedSample tracked = run.step(sample);
-        tally.addSample(tracked.action);
-        takeEvent(segmenter.add(tracked));
-        if (perSample) {
-            appendSampleRow(sink.text(), tracked);
-        }
-        if (timeline) {
-            timeline->add(tracked);
-        }
-        sink.lineDone();
-        progress.update(tally.samples, reader.bytesRead());
+        ++skippedLines;
     }
     progress.clear();
     if (reader.readFailed()) {
         std::fprintf(stderr, "pexlan-replay: %s: read error\n", inputName(options).c_str());
-        return exitBadInput;
+        return std::nullopt;
     }
-    takeEvent(segmenter.finish());
-    if (options.summary) {
-        appendSummary(sink.text(), tally, skippedLines);
+    return skippedLines;
+}
+
+// The input was refused: what was streamed stays and ends where the input
+// went wrong; a file being replaced is left as it was.
+int stopOnBadInput(const Options& options, OutputFile& output) {
+    if (output.streams()) {
+        commitReported(output);
     }
-    sink.flush();
+    std::fprintf(stderr, "pexlan-replay: stopped; %s\n",
+                 output.streams() ? "the output so far was written"
+                                  : (options.output + " left as it was").c_str());
+    return exitBadInput;
+}
+
+void reportSkippedAndEmpty(const Options& options, std::uint64_t skippedLines,
+                           std::uint64_t samples) {
     if (skippedLines > 0) {
         std::fprintf(stderr, "pexlan-replay: %s: skipped %llu bad lines\n",
                      inputName(options).c_str(), static_cast<unsigned long long>(skippedLines));
     }
-    if (tally.samples == 0) {
+    if (samples == 0) {
         std::fprintf(stderr, "pexlan-replay: %s: no samples\n", inputName(options).c_str());
     }
+}
+
+int replay(const Options& options, std::istream& in) {
+    OutputFile output(options.output);
+    std::optional<OutputFile> svgOutput;
+    if (!options.svgPath.empty()) {
+        svgOutput.emplace(options.svgPath);
+    }
+    if (!reportedOpen(output) || (svgOutput && !reportedOpen(*svgOutput))) {
+        return exitOutputFailed;
+    }
+    SampleReader reader(in, readingUnits(options));
+    if (output.streams()) {
+        reader.setBeforeWaiting([&output] { output.flush(); });
+    }
+    Replay run(options, output);
+    run.writeHeader();
+    const std::optional<std::uint64_t> skippedLines = feed(options, reader, run);
+    if (!skippedLines) {
+        return stopOnBadInput(options, output);
+    }
+    run.finish(*skippedLines);
+    reportSkippedAndEmpty(options, *skippedLines, run.tally().samples);
     if (svgOutput) {
-        const std::string title = std::filesystem::path(inputName(options)).filename().string();
-        svgOutput->write(timeline->svg(title, tally));
-        if (!publish(*svgOutput)) {
+        svgOutput->write(run.timelineSvg());
+        if (!commitReported(*svgOutput)) {
             return exitOutputFailed;
         }
     }
-    return publish(output) ? exitSuccess : exitOutputFailed;
+    return commitReported(output) ? exitSuccess : exitOutputFailed;
 }
 }  // namespace
 
@@ -334,9 +522,32 @@ int main(int argc, char** argv) {
                    "Also draw the timeline: curves, deviation, pitch, roll and action bands");
     app.add_flag("--skip-bad", options.skipBad,
                  "Report malformed lines and skip them instead of stopping");
+    auto* resample =
+        app.add_option("--resample", options.resampleHz,
+                       "Place the timed reports on a steady grid of HZ samples per second")
+            ->type_name("HZ")
+            ->check(CLI::Range(1, 1000000));
+    app.add_option("--time-unit", options.timeUnit,
+                   "Unit of the time column: s (default), ms, us, ns")
+        ->check(CLI::IsMember({"s", "ms", "us", "ns"}))
+        ->needs(resample);
+    app.add_option("--max-gap-ms", options.maxGapMs,
+                   "Longest gap between reports bridged by interpolation, ms (default 50)")
+        ->type_name("N")
+        ->check(CLI::Range(0.0, maxGapLimitMs))
+        ->needs(resample);
+    app.add_option("--axes", options.axes,
+                   "The reports' axes and units: remote (default), browser or sdl")
+        ->check(CLI::IsMember({"remote", "browser", "sdl"}))
+        ->needs(resample);
     app.footer(helpFooter);
     if (const std::optional<int> status = pexlan::tools::parseCommandLine(app, argc, argv)) {
         return *status;
+    }
+    if (options.axes != "remote" && options.units == "ms2") {
+        std::fprintf(stderr, "pexlan-replay: --axes %s reads m/s^2 already: drop --units ms2\n",
+                     options.axes.c_str());
+        return exitBadInput;
     }
 
     if (options.input == "-") {

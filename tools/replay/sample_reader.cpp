@@ -43,42 +43,115 @@ struct Fields {
     }
 };
 
-Fields splitAtCommas(std::string_view line) {
+// A line cut into fields, or where and why it could not be.
+struct Split {
     Fields fields;
-    std::size_t start = 0;
-    while (true) {
-        const std::size_t comma = line.find(',', start);
-        std::size_t end = comma == std::string_view::npos ? line.size() : comma;
-        std::size_t first = start;
-        while (first < end && isBlank(line[first])) {
-            ++first;
-        }
-        while (end > first && isBlank(line[end - 1])) {
-            --end;
-        }
-        fields.add(line.substr(first, end - first), first + 1);
-        if (comma == std::string_view::npos) {
-            return fields;
-        }
-        start = comma + 1;
+    std::size_t errorColumn = 0;  // 0 when the line split
+    const char* error = nullptr;
+};
+
+std::size_t skipBlanks(std::string_view line, std::size_t i) {
+    while (i < line.size() && isBlank(line[i])) {
+        ++i;
     }
+    return i;
 }
 
-Fields splitAtBlanks(std::string_view line) {
-    Fields fields;
-    std::size_t i = 0;
-    while (i < line.size()) {
-        if (isBlank(line[i])) {
+// The index just past the quote that closes the field opened at `open`, or
+// npos. A doubled quote inside stands for a quote; no number holds one, so
+// the field's text keeps it as written.
+std::size_t pastClosingQuote(std::string_view line, std::size_t open) {
+    for (std::size_t i = open + 1; i < line.size(); ++i) {
+        if (line[i] != '"') {
+            continue;
+        }
+        if (i + 1 < line.size() && line[i + 1] == '"') {
             ++i;
             continue;
         }
-        const std::size_t start = i;
-        while (i < line.size() && !isBlank(line[i])) {
-            ++i;
-        }
-        fields.add(line.substr(start, i - start), start + 1);
+        return i + 1;
     }
-    return fields;
+    return std::string_view::npos;
+}
+
+// Splits at `separator` (a comma or semicolon, blanks around fields
+// trimmed), or at runs of blanks when it is 0.
+Split splitLine(std::string_view line, char separator) {
+    Split split;
+    std::size_t i = skipBlanks(line, 0);
+    while (separator != 0 || i < line.size()) {
+        const std::size_t start = i;
+        std::size_t end = i;
+        if (i < line.size() && line[i] == '"') {
+            const std::size_t past = pastClosingQuote(line, i);
+            if (past == std::string_view::npos) {
+                split.errorColumn = start + 1;
+                split.error = "expected a closing quote for the field starting here";
+                return split;
+            }
+            split.fields.add(line.substr(start + 1, past - start - 2), start + 1);
+            i = separator == 0 ? past : skipBlanks(line, past);
+        } else {
+            const auto isEnd = [&](char c) { return separator == 0 ? isBlank(c) : c == separator; };
+            while (i < line.size() && !isEnd(line[i])) {
+                ++i;
+            }
+            end = i;
+            while (separator != 0 && end > start && isBlank(line[end - 1])) {
+                --end;
+            }
+            split.fields.add(line.substr(start, end - start), start + 1);
+        }
+        if (i == line.size()) {
+            return split;
+        }
+        const bool separated = separator == 0 ? isBlank(line[i]) : line[i] == separator;
+        if (!separated) {
+            split.errorColumn = i + 1;
+            split.error = "expected a separator after the closing quote";
+            return split;
+        }
+        i = skipBlanks(line, i + 1);
+    }
+    return split;
+}
+
+// The separator a file's first line shows: a semicolon anywhere outside
+// quotes wins (its commas are then decimal commas, which are refused with a
+// hint), then a comma, else blanks.
+char separatorShownBy(std::string_view line) {
+    bool quoted = false;
+    char found = 0;
+    for (const char c : line) {
+        if (c == '"') {
+            quoted = !quoted;
+        } else if (!quoted && c == ';') {
+            return ';';
+        } else if (!quoted && c == ',') {
+            found = ',';
+        }
+    }
+    return found;
+}
+
+// A name in a header: not empty and not number-like, so that a line of
+// malformed numbers is reported instead of being taken for a header.
+bool isName(std::string_view field) {
+    if (field.empty() || std::strchr("0123456789+-.", field[0]) != nullptr) {
+        return false;
+    }
+    float ignored = 0;
+    return parseDecimal(field, ignored) == NumberStatus::NotANumber;
+}
+
+bool isHeader(const Fields& fields) {
+    const std::size_t kept = fields.count < keptFields ? fields.count : keptFields;
+    for (std::size_t i = 0; i < kept; ++i) {
+        if (!isName(fields.field[i].text)) {
+            return false;
+        }
+    }
+    return true;
 }
 
 const char* columnName(std::size_t columns, std::size_t index) {
@@ -101,13 +174,26 @@ SampleReader::Status SampleReader::next(InputSample& sample, InputError& error) 
         ++lineNumber_;
         const LineKind kind = parseLine(sample, error);
         if (kind == LineKind::Sample) {
+            ++samples_;
             return Status::Sample;
         }
         if (kind == LineKind::Bad) {
             return Status::Bad;
         }
     }
-    return Status::End;
+    return reportNoSamples(error);
+}
+
+SampleReader::Status SampleReader::reportNoSamples(InputError& error) {
+    if (samples_ > 0 || lineNumber_ == 0 || reportedNoSamples_) {
+        return Status::End;
+    }
+    reportedNoSamples_ = true;
+    reject(0,
+           "expected at least one sample, found none in " + std::to_string(lineNumber_) +
+               (lineNumber_ == 1 ? " line" : " lines"),
+           error);
+    return Status::NoSamples;
 }
 
 // Takes the next line into line_, keeping at most maxLineLength + 1 bytes of
@@ -117,15 +203,8 @@ bool SampleReader::readLine() {
     lineTruncated_ = false;
     bool gotBytes = false;
     while (true) {
-        if (chunkStart_ == chunkEnd_) {
-            in_.read(chunk_.data(), static_cast<std::streamsize>(chunk_.size()));
-            chunkStart_ = 0;
-            chunkEnd_ = static_cast<std::size_t>(in_.gcount());
-            bytesRead_ += chunkEnd_;
-            readFailed_ = readFailed_ || in_.bad();
-            if (chunkEnd_ == 0) {
-                return gotBytes;  // a last line without a newline still counts
-            }
+        if (chunkStart_ == chunkEnd_ && !refill()) {
+            return gotBytes;  // a last line without a newline still counts
         }
         gotBytes = true;
         const char* begin = chunk_.data() + chunkStart_;
@@ -143,6 +222,24 @@ bool SampleReader::readLine() {
             return true;
         }
     }
+}
+
+// Takes what the input has ready, waiting only when it has nothing: a pipe
+// from a live source is read as it comes, not a chunk at a time. False at the
+// end of the input.
+bool SampleReader::refill() {
+    if (beforeWaiting_ && in_.rdbuf()->in_avail() <= 0) {
+        beforeWaiting_();
+    }
+    chunkStart_ = 0;
+    chunkEnd_ = 0;
+    if (in_.peek() != std::istream::traits_type::eof()) {
+        chunkEnd_ = static_cast<std::size_t>(
+            in_.readsome(chunk_.data(), static_cast<std::streamsize>(chunk_.size())));
+    }
+    bytesRead_ += chunkEnd_;
+    readFailed_ = readFailed_ || in_.bad();
+    return chunkEnd_ > 0;
 }
 
 SampleReader::LineKind SampleReader::parseLine(InputSample& sample, InputError& error) {
@@ -163,14 +260,19 @@ SampleReader::LineKind SampleReader::parseLine(InputSample& sample, InputError& 
         return LineKind::Ignored;
     }
     if (separator_ == Separator::Unknown) {
-        separator_ = text.find(',') != std::string_view::npos ? Separator::Comma : Separator::Blank;
+        const char shown = separatorShownBy(text);
+        separator_ = shown == ';'   ? Separator::Semicolon
+                     : shown == ',' ? Separator::Comma
+                                    : Separator::Blank;
     }
-    const Fields fields =
-        separator_ == Separator::Comma ? splitAtCommas(text) : splitAtBlanks(text);
+    const Split split = splitLine(text, separatorChar());
+    if (split.error != nullptr) {
+        return reject(split.errorColumn, split.error, error);
+    }
+    const Fields& fields = split.fields;
     if (!sawContent_) {
         sawContent_ = true;
-        float ignored = 0;
-        if (parseDecimal(fields.field[0].text, ignored) == NumberStatus::NotANumber) {
+        if (isHeader(fields)) {
             takeColumnsFromHeader(fields.count);
             return LineKind::Ignored;
         }
@@ -189,14 +291,19 @@ SampleReader::LineKind SampleReader::parseLine(InputSample& sample, InputError& 
     for (std::size_t i = 0; i < columns_; ++i) {
         const Field& field = fields.field[i];
         const bool isTime = columns_ == timedColumns && i == 0;  // never scaled
-        if (!readValue(field.text, field.column, columnName(columns_, i),
-                       isTime ? Units::G : units_, values[i], error)) {
+        if (!readValue(field.text, field.column, i, isTime ? Units::G : units_, values[i], error)) {
             return LineKind::Bad;
         }
     }
+    timeField_ = columns_ == timedColumns ? fields.field[0].text : std::string_view();
+    timeColumn_ = columns_ == timedColumns ? fields.field[0].column : 0;
     const float* xyz = values + (columns_ - sampleColumns);
     sample = {xyz[0], xyz[1], xyz[2]};
     return LineKind::Sample;
+}
+
+char SampleReader::separatorChar() const {
+    return separator_ == Separator::Comma ? ',' : separator_ == Separator::Semicolon ? ';' : 0;
 }
 
 // A header names the columns the samples will have, when it has as many
@@ -209,7 +316,9 @@ void SampleReader::takeColumnsFromHeader(std::size_t names) {
 }
 
 std::string SampleReader::columnCountMessage(std::size_t found) const {
-    const char* separator = separator_ == Separator::Comma ? "commas" : "blanks";
+    const char* separator = separator_ == Separator::Comma       ? "commas"
+                            : separator_ == Separator::Semicolon ? "semicolons"
+                                                                 : "blanks";
     std::string expected = columns_ == 0 ? std::string("3 values (x, y, z) or 4 (time, x, y, z)")
                                          : std::string(layoutOf(columns_)) + " as on line " +
                                                std::to_string(columnsLine_);
@@ -217,11 +326,17 @@ std::string SampleReader::columnCountMessage(std::size_t found) const {
            std::to_string(found);
 }
 
-bool SampleReader::readValue(std::string_view text, std::size_t column, const char* name,
+bool SampleReader::readValue(std::string_view text, std::size_t column, std::size_t index,
                              Units units, float& value, InputError& error) const {
     const auto fail = [&](const std::string& expected) {
-        const std::string found = text.empty() ? "an empty field" : quoted(text);
-        reject(column, "expected " + expected + " for " + name + ", found " + found, error);
+        const std::string found =
+            text.empty() ? "empty field " + std::to_string(index + 1) : quoted(text);
+        std::string message =
+            "expected " + expected + " for " + columnName(columns_, index) + ", found " + found;
+        if (separator_ == Separator::Semicolon && text.find(',') != std::string_view::npos) {
+            message += " (decimal commas are not read: write a point, as in 0.5)";
+        }
+        reject(column, std::move(message), error);
         return false;
     };
     NumberStatus status = NumberStatus::Ok;

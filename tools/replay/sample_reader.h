@@ -2,26 +2,37 @@
 // memory whatever the input's length.
 //
 // Accepted layouts:
-//  - values separated by commas (CSV), or by tabs or spaces (TSV, plain
-//    columns); the first line that is not blank decides which, and every
-//    later line must follow it;
+//  - values separated by commas (CSV), semicolons (as spreadsheets write CSV
+//    where the comma is the decimal mark), or tabs and spaces (TSV, plain
+//    columns); the first line that is not blank decides which: semicolons
+//    when it has one outside quotes, else commas when it has one, else
+//    blanks. Every later line must follow it;
+//  - any field may be enclosed in double quotes ("0","0","1");
 //  - three values x, y, z per line, or four with a leading time column,
-//    which is checked to be a number and then ignored (the tracker counts
-//    samples, not time); the header, when it has 3 or 4 names, or else the
-//    first sample line decides which, and every later line must have as many;
-//  - an optional header line: the first line that is not blank, when its
-//    first value is not a number;
+//    which is checked to be a number and handed on as text (timeField());
+//    the header, when it has 3 or 4 names, or else the first sample line
+//    decides which, and every later line must have as many;
+//  - an optional header line: the first line that is not blank, when every
+//    field is a name: not empty, and neither starting like a number (digit,
+//    sign or point) nor reading as one (nan, inf). So "0x1p0,0,1" is a
+//    malformed sample, not a header;
 //  - blank lines, and lines starting with '#', are skipped; CRLF line ends
 //    and a UTF-8 byte order mark are accepted.
 // Numbers are decimal, as written by C, Python or spreadsheets. "nan", "inf"
 // and "-inf" are accepted and passed to the tracker, which handles them
 // (sensor logs use them for dropouts); numbers beyond the range of a 32-bit
-// float are rejected.
+// float are rejected. An input that has lines but not one sample is refused.
+//
+// Errors name the line (1-based, a final line without a newline counts) and
+// the column: the 1-based byte, after any byte order mark, where the
+// offending field starts (its opening quote when quoted). Column 0 means the
+// input as a whole.
 #ifndef PEXLAN_REPLAY_SAMPLE_READER_H
 #define PEXLAN_REPLAY_SAMPLE_READER_H
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <istream>
 #include <string>
 #include <string_view>
@@ -49,29 +60,45 @@ class SampleReader {
     static constexpr std::size_t maxLineLength = 4096;  // bytes; longer lines are rejected
 
     enum class Status {
-        Sample,  // `sample` holds the next sample
-        End,     // the input is exhausted
-        Bad      // `error` says why the line was rejected; the next call
-                 // continues with the line after it
+        Sample,    // `sample` holds the next sample
+        End,       // the input is exhausted
+        Bad,       // `error` says why the line was rejected; the next call
+                   // continues with the line after it
+        NoSamples  // the input had lines but none was a sample; `error` says
+                   // so (column 0). Reported once, at the end, before End
     };
 
     SampleReader(std::istream& in, Units units);
 
     Status next(InputSample& sample, InputError& error);
 
+    // Called whenever the reader is about to wait for input, so that a filter
+    // can hand on what it has before it blocks.
+    void setBeforeWaiting(std::function<void()> hook) { beforeWaiting_ = std::move(hook); }
+
     std::uint64_t bytesRead() const { return bytesRead_; }
+    // The time column's text on the sample just read, unquoted; empty when
+    // the input has no time column. Valid until the next call of next().
+    std::string_view timeField() const { return timeField_; }
+    // Where the time field starts on its line, 1-based; 0 without one.
+    std::size_t timeColumn() const { return timeColumn_; }
+    // The line just read, 1-based.
+    std::uint64_t lineNumber() const { return lineNumber_; }
     // The stream reported an error: End came early.
     bool readFailed() const { return readFailed_; }
 
   private:
-    enum class Separator { Unknown, Comma, Blank };
+    enum class Separator { Unknown, Comma, Semicolon, Blank };
     enum class LineKind { Sample, Ignored, Bad };
 
     bool readLine();
+    bool refill();
     LineKind parseLine(InputSample& sample, InputError& error);
+    Status reportNoSamples(InputError& error);
+    char separatorChar() const;  // 0 for blanks
     void takeColumnsFromHeader(std::size_t names);
     std::string columnCountMessage(std::size_t found) const;
-    bool readValue(std::string_view text, std::size_t column, const char* name, Units units,
+    bool readValue(std::string_view text, std::size_t column, std::size_t index, Units units,
                    float& value, InputError& error) const;
     LineKind reject(std::size_t column, std::string message, InputError& error) const;
 
@@ -82,6 +109,7 @@ class SampleReader {
     std::size_t chunkEnd_ = 0;
     std::uint64_t bytesRead_ = 0;
     bool readFailed_ = false;
+    std::function<void()> beforeWaiting_;
 
     std::string line_;  // the current line, at most maxLineLength + 1 bytes
     bool lineTruncated_ = false;
@@ -89,7 +117,11 @@ class SampleReader {
 
     // What earlier lines settled.
     Separator separator_ = Separator::Unknown;
-    bool sawContent_ = false;        // a line that is not blank nor a comment
+    bool sawContent_ = false;    // a line that is not blank nor a comment
+    std::uint64_t samples_ = 0;  // samples returned so far
+    bool reportedNoSamples_ = false;
+    std::string_view timeField_;
+    std::size_t timeColumn_ = 0;
     std::size_t columns_ = 0;        // 3 or 4 once known, 0 before
     std::uint64_t columnsLine_ = 0;  // the line that decided columns_
 };

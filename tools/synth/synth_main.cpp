@@ -4,12 +4,14 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
 #include "command_line.h"
 #include "motion_script.h"
 #include "number_text.h"
+#include "output_file.h"
 
 namespace {
 using namespace pexlan::tools;
@@ -69,26 +71,31 @@ std::string csvOf(const std::vector<Sample>& samples) {
     return csv;
 }
 
-// Writes all of `text` to the file (standard output for "-"); a file that
-// could not be written completely is removed.
+// Writes all of `text` where asked: see OutputFile for what happens to
+// what is already at the path.
 bool writeOutput(const std::string& path, const std::string& text) {
-    const bool toStdout = isStandardStream(path);
-    std::FILE* out = toStdout ? stdout : std::fopen(path.c_str(), "wb");
-    if (out == nullptr) {
+    OutputFile output(isStandardStream(path) ? "-" : path);
+    if (!output.isOpen()) {
         std::fprintf(stderr, "pexlan-synth: %s: cannot create: %s\n", path.c_str(),
-                     std::strerror(errno));
+                     output.error().c_str());
         return false;
     }
-    bool written = std::fwrite(text.data(), 1, text.size(), out) == text.size();
-    written = (toStdout ? std::fflush(out) : std::fclose(out)) == 0 && written;
-    if (!written) {
-        std::fprintf(stderr, "pexlan-synth: %s: write failed\n",
-                     toStdout ? "<stdout>" : path.c_str());
-        if (!toStdout) {
-            std::remove(path.c_str());
-        }
+    output.write(text);
+    if (!output.commit()) {
+        std::fprintf(stderr, "pexlan-synth: %s: write failed: %s\n", output.displayName().c_str(),
+                     output.error().c_str());
+        return false;
     }
-    return written;
+    return true;
+}
+
+// A byte order mark, as editors on some systems start a text file with, is
+// not part of the script.
+void dropByteOrderMark(std::string& text) {
+    constexpr std::string_view byteOrderMark = "\xEF\xBB\xBF";
+    if (std::string_view(text).substr(0, byteOrderMark.size()) == byteOrderMark) {
+        text.erase(0, byteOrderMark.size());
+    }
 }
 }  // namespace
 
@@ -110,6 +117,7 @@ int main(int argc, char** argv) {
     if (!readScript(scriptPath, text)) {
         return exitBadInput;
     }
+    dropByteOrderMark(text);
     const auto parsed = pexlan::synth::parseScript(text);
     if (const auto* error = std::get_if<pexlan::synth::ScriptError>(&parsed)) {
         std::fprintf(stderr, "pexlan-synth: %s:%zu:%zu: %s\n", displayName(scriptPath).c_str(),

@@ -1,0 +1,199 @@
+#include "output_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+namespace pexlan::tools {
+
+namespace {
+constexpr std::size_t bufferBytes = 64u << 10;  // text gathered before each write(2)
+constexpr int maxSymlinks = 40;                 // as the kernel allows in one lookup
+constexpr mode_t newFileMode = 0666;            // before the umask, as a shell's > gives
+
+bool startsWith(const std::string& text, const char* prefix) {
+    return text.compare(0, std::strlen(prefix), prefix) == 0;
+}
+
+// Names that stand for a descriptor the process already has (/dev/stdout,
+// /dev/fd/N, /proc/self/fd/N): they may lead to a regular file, but that file
+// belongs to whoever opened the descriptor, so it is written, not replaced.
+bool namesADescriptor(const std::string& path) {
+    return startsWith(path, "/proc/") || startsWith(path, "/dev/fd/") ||
+           startsWith(path, "/dev/std");
+}
+
+std::string directoryOf(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos) {
+        return ".";
+    }
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string fileNameOf(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// Where the symlinks starting at `path` lead: the name that is not a
+// symlink, whether or not it exists, or the first name on the way that
+// stands for a descriptor (`viaDescriptor`): the kernel, not its text, says
+// where such a name leads ("pipe:[1234]" for a pipe).
+std::string followSymlinks(std::string path, bool& viaDescriptor) {
+    for (int hop = 0; hop < maxSymlinks; ++hop) {
+        viaDescriptor = namesADescriptor(path);
+        if (viaDescriptor) {
+            return path;
+        }
+        struct stat status {};
+        if (lstat(path.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) {
+            return path;
+        }
+        std::vector<char> target(static_cast<std::size_t>(PATH_MAX) + 1);
+        const ssize_t length = readlink(path.c_str(), target.data(), target.size() - 1);
+        if (length < 0) {
+            return path;
+        }
+        const std::string next(target.data(), static_cast<std::size_t>(length));
+        path = next[0] == '/' ? next : directoryOf(path) + "/" + next;
+    }
+    return path;  // a loop: opening it reports ELOOP
+}
+
+mode_t currentUmask() {
+    const mode_t mask = umask(0);
+    umask(mask);
+    return mask;
+}
+}  // namespace
+
+OutputFile::OutputFile(std::string path) {
+    if (path == "-") {
+        displayName_ = "<stdout>";
+        fd_ = STDOUT_FILENO;
+        return;
+    }
+    displayName_ = path;
+    bool viaDescriptor = false;
+    const std::string target = followSymlinks(path, viaDescriptor);
+    struct stat status {};
+    if (stat(target.c_str(), &status) == 0) {
+        if (!S_ISREG(status.st_mode)) {
+            openDirectly(target, O_WRONLY);
+        } else if (viaDescriptor) {
+            openDirectly(target, O_WRONLY | O_TRUNC);
+        } else {
+            openReplacement(target);
+        }
+        return;
+    }
+    const int reason = errno;
+    struct stat link {};
+    if (reason == ENOENT && lstat(target.c_str(), &link) != 0) {
+        openReplacement(target);  // nothing there yet
+        return;
+    }
+    errno = reason == ENOENT ? ELOOP : reason;  // a symlink that leads nowhere
+    fail();
+}
+
+OutputFile::~OutputFile() {
+    closeOutput();
+    if (!temporaryPath_.empty()) {
+        unlink(temporaryPath_.c_str());
+    }
+}
+
+bool OutputFile::openDirectly(const std::string& path, int flags) {
+    fd_ = open(path.c_str(), flags | O_CLOEXEC);
+    ownsDescriptor_ = fd_ >= 0;
+    return ownsDescriptor_ || fail();
+}
+
+bool OutputFile::openReplacement(const std::string& target) {
+    std::string pattern = directoryOf(target) + "/." + fileNameOf(target) + ".XXXXXX";
+    fd_ = mkstemp(pattern.data());  // O_EXCL: never an existing file
+    if (fd_ < 0) {
+        return fail();
+    }
+    ownsDescriptor_ = true;
+    temporaryPath_ = pattern;
+    targetPath_ = target;
+    struct stat existing {};
+    if (stat(target.c_str(), &existing) == 0) {
+        // Only root may give a file away; anyone else's replacement is theirs.
+        if (fchown(fd_, existing.st_uid, existing.st_gid) != 0 && errno != EPERM) {
+            return fail();
+        }
+        return fchmod(fd_, existing.st_mode & 07777) == 0 || fail();
+    }
+    return fchmod(fd_, newFileMode & ~currentUmask()) == 0 || fail();
+}
+
+bool OutputFile::write(std::string_view text) {
+    if (failed_ || fd_ < 0) {
+        return false;
+    }
+    buffer_.append(text);
+    return buffer_.size() < bufferBytes || flushBuffer();
+}
+
+bool OutputFile::flushBuffer() {
+    std::size_t done = 0;
+    while (done < buffer_.size()) {
+        const ssize_t wrote = ::write(fd_, buffer_.data() + done, buffer_.size() - done);
+        if (wrote < 0 && errno == EINTR) {
+            continue;
+        }
+        if (wrote <= 0) {
+            buffer_.clear();
+            return fail();
+        }
+        done += static_cast<std::size_t>(wrote);
+    }
+    buffer_.clear();
+    return true;
+}
+
+bool OutputFile::closeOutput() {
+    const int fd = fd_;
+    fd_ = -1;
+    if (fd < 0 || !ownsDescriptor_) {
+        return true;
+    }
+    return close(fd) == 0 || fail();
+}
+
+bool OutputFile::commit() {
+    if (fd_ < 0 && !failed_) {
+        errno = EBADF;
+        return fail();
+    }
+    const bool written = !failed_ && flushBuffer();
+    const bool closed = closeOutput();
+    if (!written || !closed || temporaryPath_.empty()) {
+        return written && closed;
+    }
+    if (std::rename(temporaryPath_.c_str(), targetPath_.c_str()) != 0) {
+        return fail();
+    }
+    temporaryPath_.clear();
+    return true;
+}
+
+bool OutputFile::fail() {
+    if (!failed_) {
+        error_ = std::strerror(errno);
+        failed_ = true;
+    }
+    return false;
+}
+
+}  // namespace pexlan::tools
