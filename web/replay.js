@@ -253,6 +253,9 @@ export class ReplaySession {
         let recording;
         try {
             const read = await parseInWorker(source, progress('reading'));
+            if (read.count === 0) {
+                throw new Error('the file is empty');
+            }
             const parsed = read.timeColumn ? resampleRecording(read) : read;
             const out = await track(parsed.samples, progress('tracking'));
             recording = { name, ...parsed, out, events: eventsOf(out.action, out.deviation) };

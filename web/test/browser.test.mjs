@@ -370,8 +370,13 @@ describe('replay mode', { timeout: SUITE_TIMEOUT_MS }, () => {
         await page.waitForFunction(() =>
             document.getElementById('replay-status').classList.contains('error'));
         assert.equal(await page.locator('#replay-status').textContent(),
-            "broken.csv: line 3, column 2: expected a number for y, found 'zero'. " +
+            "broken.csv: line 3, column 3: expected a number for y, found 'zero'. " +
             'dropped.csv is still loaded.');
+        await drop('empty.csv', '');
+        await page.waitForFunction(() =>
+            document.getElementById('replay-status').textContent.startsWith('empty.csv'));
+        assert.equal(await page.locator('#replay-status').textContent(),
+            'empty.csv: the file is empty. dropped.csv is still loaded.');
     });
 
     test('looks right on a desktop screen', async () => {
