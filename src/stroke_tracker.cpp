@@ -86,7 +86,9 @@ SideLift sideLiftSinceBaseline(PexlanSports& tracker, Vector3 s) {
     const double sn = wide(tracker.cachedRollSin);
     const double u = wide(narrow(wide(tracker.baseX) - wide(s.x)));
     const double w = wide(narrow(wide(s.z) - wide(tracker.baseZ)));
-    return {narrow(w * sn + c * u), narrow(c * w - sn * u)};
+    const float side = narrow(w * sn + c * u);
+    const float lift = narrow(c * w - sn * u);
+    return {side, lift};
 }
 
 // One step of each integral. The step is stepScale / 10 calls, and only the

@@ -418,3 +418,20 @@ describe('input adapter wrapper', () => {
         assert.throws(() => input.push([1], [0, 0, 1]), /disposed/);
     });
 });
+
+describe("the page's copies of the library's vocabulary", () => {
+    // The page keeps labels, glyphs and colours per action next to the codes'
+    // names; whatever names and codes it holds must be the library's.
+    test('action names and code constants in actions.js match the library', async () => {
+        const page = await import(pathToFileURL(join(siteDirectory(), 'actions.js')).href);
+        for (const [exported, value] of Object.entries(page)) {
+            const constant = exported.match(/^ACTION_([A-Z]+)$/);
+            if (constant && typeof value === 'number') {
+                assert.equal(ACTION_NAMES[value], constant[1].toLowerCase(), exported);
+            }
+            if (Array.isArray(value) && value.every((entry) => typeof entry?.name === 'string')) {
+                assert.deepEqual(value.map((entry) => entry.name), ACTION_NAMES, exported);
+            }
+        }
+    });
+});

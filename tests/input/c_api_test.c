@@ -1,0 +1,232 @@
+/* The input library's C API from a translation unit compiled as C99: handle
+ * life cycle, refusals with their messages, the push, process and column
+ * calls agreeing bit for bit, the tracked input agreeing with a tracker fed
+ * the grid samples, and maps by name. */
+#include <math.h>
+#include <stdio.h>
+#include <string.h>
+
+#include "pexlan_sports_c.h"
+#include "pexlan_sports_input_c.h"
+
+static int failures = 0;
+
+#define CHECK(condition)                                                                  \
+    do {                                                                                  \
+        if (!(condition)) {                                                               \
+            fprintf(stderr, "%s:%d: check failed: %s\n", __FILE__, __LINE__, #condition); \
+            ++failures;                                                                   \
+        }                                                                                 \
+    } while (0)
+
+enum { REPORT_COUNT = 1500, SAMPLE_ROOM = 1000 }; /* reports; grid samples */
+
+/* Reports near 333 Hz with uneven spacing, a repeat, a step back and a
+ * dropout, in m/s^2 on SDL's axes. */
+static void build_reports(PexlanSportsReport* reports) {
+    int64_t t = 12345;
+    int i;
+    for (i = 0; i < REPORT_COUNT; ++i) {
+        const float s = (float)i * 0.01f;
+        t += 2000 + (i * 7919) % 2000;
+        if (i == 300) {
+            t += 120000; /* a dropout: held, not bridged */
+        }
+        reports[i].t_us = t;
+        reports[i].x = 8.0f * sinf(s);
+        reports[i].y = 9.80665f;
+        reports[i].z = -16.0f * sinf(3.0f * s) * (sinf(0.5f * s) > 0.3f ? 1.0f : 0.0f);
+    }
+    reports[500].t_us = reports[499].t_us;
+    reports[700].t_us = reports[650].t_us;
+}
+
+static int same_grid(const PexlanSportsGridSample* a, const PexlanSportsGridSample* b) {
+    return a->t_us == b->t_us && memcmp(&a->x, &b->x, sizeof a->x) == 0 &&
+           memcmp(&a->y, &b->y, sizeof a->y) == 0 && memcmp(&a->z, &b->z, sizeof a->z) == 0;
+}
+
+typedef struct Collected {
+    PexlanSportsGridSample samples[SAMPLE_ROOM];
+    size_t count;
+} Collected;
+
+static void collect(void* context, const PexlanSportsGridSample* sample) {
+    Collected* collected = (Collected*)context;
+    if (collected->count < SAMPLE_ROOM) {
+        collected->samples[collected->count] = *sample;
+    }
+    ++collected->count;
+}
+
+typedef struct TrackedCheck {
+    const Collected* grid;
+    PexlanSportsTracker* tracker;
+    size_t count;
+    int actions;
+} TrackedCheck;
+
+/* Each tracked sample must be the next grid sample and the tracker's result. */
+static void check_tracked(void* context, const PexlanSportsTrackedSample* sample) {
+    TrackedCheck* check = (TrackedCheck*)context;
+    const PexlanSportsGridSample* expected = &check->grid->samples[check->count++];
+    PexlanSportsResult result;
+    CHECK(sample->t_us == expected->t_us);
+    CHECK(memcmp(&sample->x, &expected->x, 3 * sizeof(float)) == 0);
+    pexlan_sports_process(check->tracker, expected->x, expected->y, expected->z, &result);
+    CHECK(memcmp(&sample->deviation, &result.deviation, sizeof(float)) == 0);
+    CHECK(sample->action == result.action);
+    CHECK(memcmp(&sample->pitch, &result.pitch, sizeof(float)) == 0);
+    CHECK(memcmp(&sample->roll, &result.roll, sizeof(float)) == 0);
+    check->actions += sample->action != PEXLAN_SPORTS_ACTION_NONE;
+}
+
+static PexlanSportsResamplerConfig sdl_config(void) {
+    PexlanSportsResamplerConfig config;
+    CHECK(pexlan_sports_resampler_config_init(&config) == PEXLAN_SPORTS_INPUT_OK);
+    CHECK(config.rate_hz == 100 && config.max_gap_us == 50000);
+    CHECK(pexlan_sports_axis_map_by_name("sdl", &config.axes) == PEXLAN_SPORTS_INPUT_OK);
+    return config;
+}
+
+static void test_push_process_and_columns_agree(const PexlanSportsReport* reports) {
+    static Collected pushed, processed;
+    static int64_t t_us[REPORT_COUNT], out_t_us[SAMPLE_ROOM];
+    static float values[3 * REPORT_COUNT], out_values[3 * SAMPLE_ROOM];
+    const PexlanSportsResamplerConfig config = sdl_config();
+    PexlanSportsInputStatus status = PEXLAN_SPORTS_INPUT_ERROR_RATE;
+    PexlanSportsResampler* resampler = pexlan_sports_resampler_create(&config, &status);
+    PexlanSportsResampler* clone;
+    PexlanSportsInputCounters counters;
+    size_t used = 0, written = 0, i;
+    uint64_t pending = 1;
+
+    CHECK(resampler != NULL && status == PEXLAN_SPORTS_INPUT_OK);
+    pushed.count = 0;
+    for (i = 0; i < REPORT_COUNT; ++i) {
+        CHECK(pexlan_sports_resampler_push(resampler, reports[i].t_us, reports[i].x, reports[i].y,
+                                           reports[i].z, collect,
+                                           &pushed) == PEXLAN_SPORTS_INPUT_OK);
+    }
+    CHECK(pushed.count > 0 && pushed.count < SAMPLE_ROOM);
+    CHECK(pexlan_sports_resampler_counters(resampler, &counters) == PEXLAN_SPORTS_INPUT_OK);
+    CHECK(counters.accepted == REPORT_COUNT - 2 && counters.dropped == 2);
+    CHECK(counters.held_gaps == 1 && counters.non_finite == 0);
+    CHECK(counters.samples == pushed.count);
+    CHECK(counters.input_rate_hz > 200.0 && counters.input_rate_hz < 400.0);
+
+    /* A clone continues identically: reset both and run the batch calls. */
+    clone = pexlan_sports_resampler_clone(resampler);
+    CHECK(clone != NULL);
+    CHECK(pexlan_sports_resampler_reset(resampler) == PEXLAN_SPORTS_INPUT_OK);
+    CHECK(pexlan_sports_resampler_process(resampler, reports, REPORT_COUNT, &used,
+                                          processed.samples, SAMPLE_ROOM,
+                                          &written) == PEXLAN_SPORTS_INPUT_OK);
+    CHECK(used == REPORT_COUNT && written == pushed.count);
+    for (i = 0; i < written; ++i) {
+        CHECK(same_grid(&processed.samples[i], &pushed.samples[i]));
+    }
+
+    for (i = 0; i < REPORT_COUNT; ++i) {
+        t_us[i] = reports[i].t_us;
+        values[3 * i] = reports[i].x;
+        values[3 * i + 1] = reports[i].y;
+        values[3 * i + 2] = reports[i].z;
+    }
+    CHECK(pexlan_sports_resampler_reset(clone) == PEXLAN_SPORTS_INPUT_OK);
+    CHECK(pexlan_sports_resampler_process_columns(clone, t_us, values, REPORT_COUNT, &used,
+                                                  out_t_us, out_values, SAMPLE_ROOM,
+                                                  &written) == PEXLAN_SPORTS_INPUT_OK);
+    CHECK(used == REPORT_COUNT && written == pushed.count);
+    for (i = 0; i < written; ++i) {
+        CHECK(out_t_us[i] == pushed.samples[i].t_us);
+        CHECK(memcmp(&out_values[3 * i], &pushed.samples[i].x, 3 * sizeof(float)) == 0);
+    }
+    CHECK(pexlan_sports_resampler_pending(clone, &pending) == PEXLAN_SPORTS_INPUT_OK);
+    CHECK(pending == 0);
+    pexlan_sports_resampler_destroy(clone);
+    pexlan_sports_resampler_destroy(resampler);
+
+    /* The tracked input feeds its tracker exactly these samples. */
+    {
+        PexlanSportsTrackedInput* input = pexlan_sports_tracked_input_create(&config, NULL);
+        TrackedCheck check;
+        check.grid = &pushed;
+        check.tracker = pexlan_sports_create();
+        check.count = 0;
+        check.actions = 0;
+        CHECK(input != NULL && check.tracker != NULL);
+        CHECK(pexlan_sports_tracked_input_push_batch(input, reports, REPORT_COUNT, check_tracked,
+                                                     &check) == PEXLAN_SPORTS_INPUT_OK);
+        CHECK(check.count == pushed.count && check.actions > 0);
+        CHECK(pexlan_sports_tracked_input_counters(input, &counters) == PEXLAN_SPORTS_INPUT_OK);
+        CHECK(counters.samples == pushed.count);
+        pexlan_sports_tracked_input_destroy(input);
+        pexlan_sports_destroy(check.tracker);
+    }
+}
+
+static void test_refusals(void) {
+    const int32_t mirrored_axes[3] = {0, 1, 2};
+    const int32_t mirrored_signs[3] = {1, 1, -1};
+    const int32_t rotated_axes[3] = {1, 0, 2};
+    const int32_t rotated_signs[3] = {1, -1, 1};
+    PexlanSportsResamplerConfig config = sdl_config();
+    PexlanSportsInputStatus status = PEXLAN_SPORTS_INPUT_OK;
+    PexlanSportsAxisMap map;
+    float mapped[3] = {0.0f, 0.0f, 0.0f};
+    size_t used = 0, written = 0;
+    PexlanSportsReport report = {0, 0.0f, 0.0f, 1.0f};
+    PexlanSportsGridSample sample;
+
+    CHECK(pexlan_sports_axis_map_custom(mirrored_axes, mirrored_signs, 1.0, &map) ==
+          PEXLAN_SPORTS_INPUT_ERROR_MIRRORED_MAP);
+    CHECK(strstr(pexlan_sports_input_status_message(PEXLAN_SPORTS_INPUT_ERROR_MIRRORED_MAP),
+                 "mirror") != NULL);
+    CHECK(pexlan_sports_axis_map_custom(rotated_axes, rotated_signs, 2.0, &map) ==
+          PEXLAN_SPORTS_INPUT_OK);
+    CHECK(pexlan_sports_axis_map_apply(&map, 2.0f, 4.0f, 6.0f, mapped) == PEXLAN_SPORTS_INPUT_OK);
+    CHECK(mapped[0] == 2.0f && mapped[1] == -1.0f && mapped[2] == 3.0f);
+    CHECK(pexlan_sports_axis_map_by_name("joycon", &map) ==
+          PEXLAN_SPORTS_INPUT_ERROR_UNKNOWN_MAP_NAME);
+
+    /* A hand-filled mirrored map is refused where it is used. */
+    config.axes.sign[2] = -config.axes.sign[2];
+    CHECK(pexlan_sports_resampler_create(&config, &status) == NULL);
+    CHECK(status == PEXLAN_SPORTS_INPUT_ERROR_MIRRORED_MAP);
+    config = sdl_config();
+    config.rate_hz = 0;
+    CHECK(pexlan_sports_tracked_input_create(&config, &status) == NULL);
+    CHECK(status == PEXLAN_SPORTS_INPUT_ERROR_RATE);
+    config.rate_hz = 100;
+    config.max_gap_us = -1;
+    CHECK(pexlan_sports_resampler_create(&config, &status) == NULL);
+    CHECK(status == PEXLAN_SPORTS_INPUT_ERROR_MAX_GAP);
+
+    CHECK(pexlan_sports_resampler_process(NULL, &report, 1, &used, &sample, 1, &written) ==
+          PEXLAN_SPORTS_INPUT_ERROR_NULL_ARGUMENT);
+    CHECK(pexlan_sports_resampler_push(NULL, 0, 0.0f, 0.0f, 1.0f, collect, NULL) ==
+          PEXLAN_SPORTS_INPUT_ERROR_NULL_ARGUMENT);
+    CHECK(pexlan_sports_resampler_counters(NULL, NULL) == PEXLAN_SPORTS_INPUT_ERROR_NULL_ARGUMENT);
+    CHECK(pexlan_sports_tracked_input_push(NULL, 0, 0.0f, 0.0f, 1.0f, NULL, NULL) ==
+          PEXLAN_SPORTS_INPUT_ERROR_NULL_ARGUMENT);
+    CHECK(pexlan_sports_axis_map_by_name(NULL, &map) == PEXLAN_SPORTS_INPUT_ERROR_NULL_ARGUMENT);
+    CHECK(pexlan_sports_resampler_clone(NULL) == NULL);
+    pexlan_sports_resampler_destroy(NULL);
+    pexlan_sports_tracked_input_destroy(NULL);
+    CHECK(strcmp(pexlan_sports_input_status_message(99), "unknown status") == 0);
+    CHECK(pexlan_sports_input_version_number() == pexlan_sports_version_number());
+}
+
+int main(void) {
+    static PexlanSportsReport reports[REPORT_COUNT];
+    build_reports(reports);
+    test_push_process_and_columns_agree(reports);
+    test_refusals();
+    if (failures != 0) {
+        fprintf(stderr, "%d checks failed\n", failures);
+        return 1;
+    }
+    puts("input C API: all checks passed");
+    return 0;
+}
