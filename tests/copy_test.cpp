@@ -127,10 +127,12 @@ class MarkedTracker {
 // silently keep the target's old value. The source and both copies live in
 // storage filled with a marker. A byte that the copy constructor reproduces
 // from the source, but that keeps the marker after the assignment, is a member
-// the assignment left out. Padding cannot pass for one: it holds the marker in
-// the source, and a copy either leaves it, copies that marker or widens a
-// store over it with other bytes, which then differ from the source's. Two
-// markers, so that no member value can hide by equalling the marker.
+// the assignment left out. Padding cannot pass for one: the constructor and
+// the calls write members only, so the source's padding keeps the marker, and
+// a copy either leaves a padding byte alone, copies that marker, or widens a
+// member's store over it with bytes that differ from the source's (g++ -O3
+// with link-time optimisation does). Two markers, so that no member value can
+// hide by equalling the marker.
 TEST(Copy, AssignmentWritesEveryMemberTheCopyConstructorWrites) {
     const std::vector<Sample> samples = session();
     const size_t split = indexInside(samples, ActionLiftPositive);

@@ -62,6 +62,10 @@ TEST(MotionScript, EachLineMakesTheMotionItNames) {
          MotionSynth().restAt(0.2, 0, 4).swing(Direction::SideNegative, 2, 6)},
         {"largest seed", "seed 18446744073709551615\nnoise 1\nrest 2",
          MotionSynth(18446744073709551615ull).noise(1).rest(2)},
+        {"a byte order mark before the first line", "\xEF\xBB\xBFrest 3", MotionSynth().rest(3)},
+        {"a reports line leaves the samples as they are",
+         "seed 7\nreports rate=250 jitter=0.3 drop=0.05 burst=3 unit=ms\nnoise 0.1\nrest 5",
+         MotionSynth(7).noise(0.1).rest(5)},
     };
     for (const ValidCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -108,7 +112,8 @@ TEST(MotionScript, RejectsBadLinesWithLineAndColumn) {
         {"pump lift+ 3 10 4", 1, 17, "a repeat count such as x4"},
         {"pump lift+ 3 10 x0", 1, 17, "found 'x0'"},
         {"reorient 5", 1, 1, "reorient needs pitch=RADIANS, roll=RADIANS or both"},
-        {"jump 3", 1, 1, "expected a motion: seed, noise, rest, reorient, swing, thrust or pump"},
+        {"jump 3", 1, 1,
+         "expected a motion: seed, reports, noise, rest, reorient, swing, thrust or pump"},
         {"rest 5\nseed 3", 2, 1, "the seed must come before the first motion"},
         {"seed 1\n\nseed 2", 3, 1, "the seed is already set on line 1"},
         {"seed -1", 1, 6, "a seed"},
@@ -116,6 +121,25 @@ TEST(MotionScript, RejectsBadLinesWithLineAndColumn) {
         {"rest 1000000\npump lift+ 3 10 x100001", 2, 1, "more than 2000000 samples"},
         {"  # a comment\n\trest 3 # calm\nrest x", 3, 6, "found 'x'"},
         {std::string("rest 3\n\xff\x00 4", 11), 2, 1, "found '\\xff\\x00'"},
+        {"rest 3\n\xEF\xBB\xBFrest 3", 2, 1, "found '\\xef\\xbb\\xbfrest'"},
+        {"reports", 1, 1, "reports needs rate=HZ"},
+        {"reports jitter=0.1", 1, 1, "reports needs rate=HZ"},
+        {"reports rate=0", 1, 14, "a report rate in Hz from 1 to 10000, found '0'"},
+        {"reports rate=250.5", 1, 14, "a report rate in Hz"},
+        {"reports rate=250 jitter=1.5", 1, 25, "a jitter in report periods from 0 to 1"},
+        {"reports rate=250 drop=1", 1, 23, "a fraction of reports lost from 0 to 0.99"},
+        {"reports rate=250 drop=nan", 1, 23, "found 'nan'"},
+        {"reports rate=250 burst=0", 1, 24, "reports per packet from 1 to 100"},
+        {"reports rate=250 phase=-0.1", 1, 24, "a phase in report periods from 0 to 1"},
+        {"reports rate=250 unit=min", 1, 23, "a time unit: s, ms, us or ns, found 'min'"},
+        {"reports rate=250 rate=100", 1, 18, "rate is given twice"},
+        {"reports rate=250 speed=2", 1, 18,
+         "expected rate=HZ, jitter=J, drop=F, burst=B, phase=PH "
+         "or unit=U, found 'speed'"},
+        {"reports rate=250 250", 1, 18, "expected rate=HZ"},
+        {"rest 5\nreports rate=250", 2, 1, "the report plan must come before the first motion"},
+        {"reports rate=250\nreports rate=100", 2, 1, "the report plan is already set on line 1"},
+        {"reports rate=10000\nrest 100\nrest 1000000", 3, 1, "more than 4000000 reports"},
     };
     for (const ErrorCase& c : cases) {
         SCOPED_TRACE(c.script);

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 
 namespace pexlan::replay {
 
@@ -16,7 +17,8 @@ constexpr int firstPanelTop = 96;
 constexpr int accelerationHeight = 190;
 constexpr int deviationHeight = 110;
 constexpr int attitudeHeight = 150;
-constexpr int actionStripHeight = 26;
+constexpr int actionLaneHeight = 10;  // px
+constexpr int actionStripHeight = actionLaneHeight * (actionCodeCount - 1);
 constexpr int targetYTicks = 5;
 constexpr int targetXTicks = 10;
 
@@ -24,6 +26,16 @@ constexpr double pi = 3.141592653589793;
 constexpr double minimumAccelerationSpan = 1.1;  // g: rest at any orientation fits
 constexpr double minimumDeviationTop = 0.5;      // g
 constexpr float bandOpacity = 0.16f;             // action bands behind the curves
+
+// A curve's typical range is the 10th to the 90th percentile of its columns'
+// extremes, widened to the panel's minimum. Values further from it than
+// outlierSpans times its width are outliers: the axis ends short of them and
+// they are clipped. A handheld controller's strokes, a few g, stay far
+// inside; a glitch of 1e30 does not.
+constexpr double typicalLowQuantile = 0.1;
+constexpr double typicalHighQuantile = 0.9;
+constexpr double outlierSpans = 10;
+constexpr double offPanel = 2;  // px: clipped points are drawn this far past an edge
 
 const char* const fontFamily = "DejaVu Sans, Helvetica, Arial, sans-serif";
 
@@ -42,6 +54,7 @@ constexpr SeriesStyle seriesStyles[Timeline::SeriesCount] = {
 constexpr const char* actionColours[actionCodeCount] = {
     "none", "#4e79a7", "#a0cbe8", "#59a14f", "#8cd17d", "#e15759", "#f28e2b",
 };
+const char* const severalActionsColour = "#808080";
 
 #if defined(__GNUC__)
 void appendf(std::string& out, const char* format, ...) __attribute__((format(printf, 2, 3)));
@@ -96,14 +109,22 @@ double niceStep(double span, int count) {
 
 struct Axis {
     double low, high;  // values at the bottom and top of the panel
-    double step;       // between gridlines
+    double step;       // between gridlines, which sit at whole multiples of it
 };
 
-// A range widened to whole steps.
-Axis niceAxis(double low, double high) {
+// A range whose ends are widened to whole steps, except a clipped end, which
+// stays where the clipping is.
+Axis niceAxis(double low, double high, bool keepLow = false, bool keepHigh = false) {
     const double step = niceStep(high - low, targetYTicks);
-    return {std::floor(low / step) * step, std::ceil(high / step) * step, step};
+    return {keepLow ? low : std::floor(low / step) * step,
+            keepHigh ? high : std::ceil(high / step) * step, step};
 }
+
+// What a panel leaves out: values beyond its axis, and values not finite.
+struct Omitted {
+    std::uint64_t clipped = 0;
+    std::uint64_t nonFinite = 0;
+};
 
 struct Panel {
     const char* title;
@@ -112,17 +133,48 @@ struct Panel {
     Axis axis;
     std::vector<Timeline::Series> series;  // the curves drawn in it
     bool angular;                          // gridlines at halves of pi
+    Omitted omitted;
 
+    // A value's height, held just past the panel's edge when it lies beyond,
+    // so that an outlier draws as a line leaving the panel and its
+    // coordinates stay short.
     double yOf(double value) const {
-        return top + height * (axis.high - value) / (axis.high - axis.low);
+        const double y = top + height * (axis.high - value) / (axis.high - axis.low);
+        return std::clamp(y, top - offPanel, top + height + offPanel);
     }
 };
 
-std::string tickLabel(double value, double step) {
+// A number on an axis whose gridlines are `step` apart: with as many decimals
+// as the step needs, or, far from 1, as a short mantissa and exponent
+// ("2.5e30"), so that no label runs to dozens of digits.
+std::string compactNumber(double value, double step) {
+    constexpr double largestPlain = 1e5;
+    constexpr int mostDecimals = 4;
+    if (std::fabs(value) < step / 2) {
+        return "0";
+    }
     char text[32];
-    const int decimals = step >= 1 ? 0 : static_cast<int>(std::ceil(-std::log10(step) - 1e-9));
-    std::snprintf(text, sizeof text, "%.*f", decimals, std::fabs(value) < step / 2 ? 0.0 : value);
-    return text;
+    const int stepExponent = static_cast<int>(std::floor(std::log10(step) + 1e-9));
+    if (std::fabs(value) < largestPlain && -stepExponent <= mostDecimals) {
+        std::snprintf(text, sizeof text, "%.*f", std::max(0, -stepExponent), value);
+        return text;
+    }
+    const int valueExponent = static_cast<int>(std::floor(std::log10(std::fabs(value))));
+    const int digits = std::clamp(valueExponent - stepExponent, 0, 2);
+    std::snprintf(text, sizeof text, "%.*e", digits, value);
+    // "2.5e+30" as "2.5e30" and "1e-05" as "1e-5".
+    std::string label = text;
+    const std::size_t e = label.find('e');
+    std::size_t digitsStart = e + 1;
+    if (label[digitsStart] == '+') {
+        label.erase(digitsStart, 1);
+    } else if (label[digitsStart] == '-') {
+        ++digitsStart;
+    }
+    while (label.size() > digitsStart + 1 && label[digitsStart] == '0') {
+        label.erase(digitsStart, 1);
+    }
+    return label;
 }
 
 // Radians on the pitch and roll panel, in halves of pi.
@@ -131,17 +183,59 @@ std::string angleLabel(double value) {
     return labels[static_cast<int>(std::lround(value / (pi / 2))) + 2];
 }
 
-// Sample indices: 250000 as "250k", 3000000 as "3M".
-std::string countLabel(double value, double step) {
-    char text[32];
-    if (step >= 1e6) {
-        std::snprintf(text, sizeof text, "%gM", value / 1e6);
-    } else if (step >= 1e3) {
-        std::snprintf(text, sizeof text, "%gk", value / 1e3);
-    } else {
-        std::snprintf(text, sizeof text, "%.0f", value);
+// Sample indices in the unit that suits the whole count: 250000 of 3 million
+// as "0.25M".
+std::string countLabel(double value, double step, double samples) {
+    static const struct {
+        double size;
+        const char* suffix;
+    } units[] = {{1e12, "T"}, {1e9, "G"}, {1e6, "M"}, {1e3, "k"}};
+    for (const auto& unit : units) {
+        if (samples >= unit.size && value > 0) {
+            return compactNumber(value / unit.size, step / unit.size) + unit.suffix;
+        }
     }
-    return text;
+    return compactNumber(value, std::max(step, 1.0));
+}
+
+// The typical range of some values: the given quantile, found in a copy.
+double quantile(std::vector<double> values, double fraction) {
+    const auto rank =
+        static_cast<std::ptrdiff_t>(fraction * static_cast<double>(values.size() - 1));
+    std::nth_element(values.begin(), values.begin() + rank, values.end());
+    return values[static_cast<std::size_t>(rank)];
+}
+
+// One end of an axis. Both ends are fitted alike: the top to the columns'
+// highs, the bottom to their lows negated, so that `reach` is the top, or
+// the bottom negated.
+struct AxisEnd {
+    double reach;  // how far the axis goes: at least `typical`
+    bool clipped;  // values beyond `reach` exist and are clipped
+    int exponent;  // when clipped: reach is 2^exponent
+};
+
+// Fits the end to every extreme within the outlier limit. When some lie
+// beyond it, the end is the power of two just past the largest extreme
+// within: the census then counts exactly the values clipped. `typical`, the
+// typical range's end on this side, is positive: the panels' minimum ranges
+// reach past 0 on every side that can be clipped.
+AxisEnd fitEnd(const std::vector<double>& extremes, double typical, double typicalSpan) {
+    const double limit = typical + outlierSpans * typicalSpan;
+    double within = typical;
+    bool beyond = false;
+    for (const double e : extremes) {
+        if (e > limit) {
+            beyond = true;
+        } else {
+            within = std::max(within, e);
+        }
+    }
+    if (!beyond) {
+        return {within, false, 0};
+    }
+    const int exponent = static_cast<int>(std::floor(std::log2(within))) + 1;
+    return {std::ldexp(1.0, exponent), true, exponent};
 }
 
 class TimelineDrawing {
@@ -191,44 +285,81 @@ class TimelineDrawing {
         return (columnLeft(column) + columnRight(column)) / 2;
     }
 
-    // The lowest and highest finite value of some curves.
-    Timeline::Extent extentOf(std::initializer_list<Timeline::Series> series) const {
-        Timeline::Extent all;
-        for (const Timeline::Column& column : columns_) {
-            for (const Timeline::Series s : series) {
-                all.merge(column.series[s]);
+    // The axis of some curves: fitted to their values and widened to at
+    // least floorLow to floorHigh, with outliers on either side clipped; the
+    // low end stays at floorLow when `fixedLow`.
+    std::pair<Axis, Omitted> robustAxis(std::initializer_list<Timeline::Series> series,
+                                        double floorLow, double floorHigh, bool fixedLow) const {
+        Omitted omitted;
+        std::vector<double> lows;
+        std::vector<double> highs;
+        for (const Timeline::Series s : series) {
+            omitted.nonFinite += timeline_.census(s).nonFinite;
+            for (const Timeline::Column& column : columns_) {
+                if (!column.series[s].empty()) {
+                    lows.push_back(column.series[s].low);
+                    highs.push_back(column.series[s].high);
+                }
             }
         }
-        return all;
+        if (highs.empty()) {
+            return {niceAxis(floorLow, floorHigh), omitted};
+        }
+        const double typicalLow = std::min(floorLow, quantile(lows, typicalLowQuantile));
+        const double typicalHigh = std::max(floorHigh, quantile(highs, typicalHighQuantile));
+        const double typicalSpan = typicalHigh - typicalLow;
+        const AxisEnd top = fitEnd(highs, typicalHigh, typicalSpan);
+        for (double& low : lows) {
+            low = -low;
+        }
+        const AxisEnd bottom =
+            fixedLow ? AxisEnd{-floorLow, false, 0} : fitEnd(lows, -typicalLow, typicalSpan);
+        for (const Timeline::Series s : series) {
+            const Timeline::Census& census = timeline_.census(s);
+            omitted.clipped += (top.clipped ? census.atLeast(top.exponent) : 0) +
+                               (bottom.clipped ? census.atMost(bottom.exponent) : 0);
+        }
+        return {niceAxis(-bottom.reach, top.reach, bottom.clipped, top.clipped), omitted};
     }
 
     Panel accelerationPanel() const {
-        const Timeline::Extent e =
-            extentOf({Timeline::SmoothX, Timeline::SmoothY, Timeline::SmoothZ});
-        const double low = e.empty() ? -minimumAccelerationSpan
-                                     : std::min<double>(e.low, -minimumAccelerationSpan);
-        const double high =
-            e.empty() ? minimumAccelerationSpan : std::max<double>(e.high, minimumAccelerationSpan);
+        const std::initializer_list<Timeline::Series> series = {
+            Timeline::SmoothX, Timeline::SmoothY, Timeline::SmoothZ};
+        const auto [axis, omitted] =
+            robustAxis(series, -minimumAccelerationSpan, minimumAccelerationSpan, false);
         return {"Smoothed acceleration (g)",
                 firstPanelTop,
                 accelerationHeight,
-                niceAxis(low, high),
-                {Timeline::SmoothX, Timeline::SmoothY, Timeline::SmoothZ},
-                false};
+                axis,
+                series,
+                false,
+                omitted};
     }
 
     Panel deviationPanel(const Panel& above) const {
-        const Timeline::Extent e = extentOf({Timeline::Deviation});
-        const double high =
-            e.empty() ? minimumDeviationTop : std::max<double>(e.high, minimumDeviationTop);
-        return {"Deviation from 1 g (g)", above.top + above.height + panelGap,
-                deviationHeight,          niceAxis(0, high),
-                {Timeline::Deviation},    false};
+        const auto [axis, omitted] =
+            robustAxis({Timeline::Deviation}, 0, minimumDeviationTop, true);
+        return {"Deviation from 1 g (g)",
+                above.top + above.height + panelGap,
+                deviationHeight,
+                axis,
+                {Timeline::Deviation},
+                false,
+                omitted};
     }
 
     Panel attitudePanel(const Panel& above) const {
-        return {"Pitch and roll (rad)", above.top + above.height + panelGap, attitudeHeight,
-                {-pi, pi, pi / 2},      {Timeline::Pitch, Timeline::Roll},   true};
+        Omitted omitted;
+        for (const Timeline::Series s : {Timeline::Pitch, Timeline::Roll}) {
+            omitted.nonFinite += timeline_.census(s).nonFinite;
+        }
+        return {"Pitch and roll (rad)",
+                above.top + above.height + panelGap,
+                attitudeHeight,
+                {-pi, pi, pi / 2},
+                {Timeline::Pitch, Timeline::Roll},
+                true,
+                omitted};
     }
 
     void drawHeading(const std::string& sourceName) {
@@ -258,29 +389,51 @@ class TimelineDrawing {
                 "<text x=\"%d\" y=\"%d\" font-size=\"13\" font-weight=\"bold\" "
                 "fill=\"#333\">%s</text>\n",
                 plotLeft, panel.top - 10, panel.title);
+        drawOmittedNote(panel);
         appendf(svg_,
                 "<rect x=\"%d\" y=\"%d\" width=\"%d\" height=\"%d\" fill=\"#fbfbfb\" "
                 "stroke=\"#c8c8c8\"/>\n",
                 plotLeft, panel.top, Timeline::plotWidth, panel.height);
-        drawActionBands(panel.top, panel.height, bandOpacity);
-        const int ticks =
-            static_cast<int>(std::lround((panel.axis.high - panel.axis.low) / panel.axis.step));
-        for (int i = 0; i <= ticks; ++i) {
-            const double value = panel.axis.low + i * panel.axis.step;
+        drawActionBands(panel.top, panel.height);
+        const Axis& axis = panel.axis;
+        const auto first = static_cast<long long>(std::ceil(axis.low / axis.step - 1e-9));
+        const auto last = static_cast<long long>(std::floor(axis.high / axis.step + 1e-9));
+        for (long long i = first; i <= last; ++i) {
+            const double value = static_cast<double>(i) * axis.step;
             const double y = panel.yOf(value);
-            const bool zero = std::fabs(value) < panel.axis.step / 2;
-            appendf(
-                svg_,
-                "<line x1=\"%d\" y1=\"%.1f\" x2=\"%d\" y2=\"%.1f\" stroke=\"%s\"/>\n"
-                "<text x=\"%d\" y=\"%.1f\" font-size=\"11\" fill=\"#555\" "
-                "text-anchor=\"end\">%s</text>\n",
-                plotLeft, y, right, y, zero ? "#b0b0b0" : "#e6e6e6", plotLeft - 6, y + 4,
-                (panel.angular ? angleLabel(value) : tickLabel(value, panel.axis.step)).c_str());
+            appendf(svg_,
+                    "<line x1=\"%d\" y1=\"%.1f\" x2=\"%d\" y2=\"%.1f\" stroke=\"%s\"/>\n"
+                    "<text class=\"value-tick\" x=\"%d\" y=\"%.1f\" font-size=\"11\" "
+                    "fill=\"#555\" text-anchor=\"end\">%s</text>\n",
+                    plotLeft, y, right, y, i == 0 ? "#b0b0b0" : "#e6e6e6", plotLeft - 6, y + 4,
+                    (panel.angular ? angleLabel(value) : compactNumber(value, axis.step)).c_str());
         }
         drawCurves(panel);
         if (panel.series.size() > 1) {  // a single curve is named by the title
             drawSeriesLegend(panel);
         }
+    }
+
+    // Beside the title, what the panel does not show.
+    void drawOmittedNote(const Panel& panel) {
+        std::string note;
+        if (panel.omitted.clipped > 0) {
+            note = std::to_string(panel.omitted.clipped) +
+                   " values outside the range are clipped at its edge";
+        }
+        if (panel.omitted.nonFinite > 0) {
+            note += std::string(note.empty() ? "" : "; ") +
+                    std::to_string(panel.omitted.nonFinite) + " values not finite are not drawn";
+        }
+        if (note.empty()) {
+            return;
+        }
+        constexpr double titleCharWidth = 8;  // px, bold at 13 px
+        appendf(svg_,
+                "<text class=\"omitted-note\" x=\"%.0f\" y=\"%d\" font-size=\"12\" "
+                "fill=\"#b03000\">%s</text>\n",
+                plotLeft + titleCharWidth * static_cast<double>(std::strlen(panel.title)) + 12,
+                panel.top - 10, note.c_str());
     }
 
     void drawSeriesLegend(const Panel& panel) {
@@ -297,25 +450,49 @@ class TimelineDrawing {
         }
     }
 
-    // Consecutive columns of one shown action, as one rectangle each.
-    void drawActionBands(int top, int height, float opacity) {
+    // Calls draw(start, end, value) for every run of consecutive columns,
+    // start to end - 1, for which key(column) gives one value other than
+    // `skip`.
+    template <typename Key, typename Draw>
+    void forEachColumnRun(Key key, decltype(key(Timeline::Column())) skip, Draw draw) const {
         std::size_t start = 0;
         while (start < columns_.size()) {
-            const short action = columns_[start].shownAction();
+            const auto value = key(columns_[start]);
             std::size_t end = start + 1;
-            while (end < columns_.size() && columns_[end].shownAction() == action) {
+            while (end < columns_.size() && key(columns_[end]) == value) {
                 ++end;
             }
-            if (action != ActionNone) {
-                const double left = columnLeft(start);
-                const double width = std::max(columnRight(end - 1) - left, 1.0);
-                appendf(svg_,
-                        "<rect x=\"%.2f\" y=\"%d\" width=\"%.2f\" height=\"%d\" fill=\"%s\" "
-                        "fill-opacity=\"%.2f\"/>\n",
-                        left, top, width, height, actionColours[action], opacity);
+            if (value != skip) {
+                draw(start, end, value);
             }
             start = end;
         }
+    }
+
+    // A rectangle over columns start to end - 1, at least a pixel wide.
+    void appendColumnsRect(std::size_t start, std::size_t end, double top, double height,
+                           const char* colour, const std::string& attributes) {
+        const double left = columnLeft(start);
+        const double width = std::max(columnRight(end - 1) - left, 1.0);
+        appendf(svg_,
+                "<rect%s x=\"%.2f\" y=\"%.1f\" width=\"%.2f\" height=\"%.1f\" "
+                "fill=\"%s\"/>\n",
+                attributes.c_str(), left, top, width, height, colour);
+    }
+
+    // Behind the curves, each run of columns of one shown action in its
+    // colour, or grey where the columns mix several.
+    void drawActionBands(int top, int height) {
+        appendf(svg_, "<g fill-opacity=\"%.2f\">\n", bandOpacity);
+        forEachColumnRun([](const Timeline::Column& c) { return c.shownAction(); }, ActionNone,
+                         [&](std::size_t start, std::size_t end, short action) {
+                             appendColumnsRect(start, end, top, height,
+                                               action == Timeline::severalActions
+                                                   ? severalActionsColour
+                                                   : actionColours[action],
+                                               "");
+                         });
+        svg_ += "</g>\n";
     }
 
     // Each curve as a line through the mean of every column, over a pale
@@ -389,14 +566,33 @@ class TimelineDrawing {
         }
     }
 
+    // One lane per action, marked wherever any sample of a column reported
+    // it: however thinned the columns, no kind of event hides another.
     void drawActionStrip(int top) {
         appendf(svg_,
                 "<text x=\"%d\" y=\"%d\" font-size=\"13\" font-weight=\"bold\" "
-                "fill=\"#333\">Action</text>\n"
+                "fill=\"#333\">Actions</text>\n"
+                "<text x=\"%d\" y=\"%d\" font-size=\"12\" fill=\"#666\">one lane per "
+                "action, marked wherever a sample reported it</text>\n"
                 "<rect x=\"%d\" y=\"%d\" width=\"%d\" height=\"%d\" fill=\"#fbfbfb\" "
                 "stroke=\"#c8c8c8\"/>\n",
-                plotLeft, top - 10, plotLeft, top, Timeline::plotWidth, actionStripHeight);
-        drawActionBands(top, actionStripHeight, 1.0f);
+                plotLeft, top - 10, plotLeft + 64, top - 10, plotLeft, top, Timeline::plotWidth,
+                actionStripHeight);
+        for (short action = 1; action < actionCodeCount; ++action) {
+            const double laneTop = top + (action - 1) * actionLaneHeight;
+            appendf(svg_,
+                    "<text x=\"%d\" y=\"%.1f\" font-size=\"9\" fill=\"#555\" "
+                    "text-anchor=\"end\">%s</text>\n",
+                    plotLeft - 6, laneTop + actionLaneHeight - 1, actionName(action));
+            const std::string attributes =
+                " class=\"action-lane\" data-action=\"" + std::to_string(action) + "\"";
+            forEachColumnRun([action](const Timeline::Column& c) { return c.reported(action); },
+                             false,
+                             [&](std::size_t start, std::size_t end, bool) {
+                                 appendColumnsRect(start, end, laneTop, actionLaneHeight,
+                                                   actionColours[action], attributes);
+                             });
+        }
     }
 
     // Gridlines at round sample indices through every panel, labelled below
@@ -404,14 +600,16 @@ class TimelineDrawing {
     void drawSampleAxis(int top, int axisTop) {
         const double samples = static_cast<double>(timeline_.samples());
         const double step = niceStep(std::max(samples, 1.0), targetXTicks);
-        for (double index = 0; index <= samples; index += step) {
+        for (double tick = 0; tick * step <= samples; ++tick) {
+            const double index = tick * step;
             const double x = xOfSample(index);
             appendf(svg_,
                     "<line x1=\"%.1f\" y1=\"%d\" x2=\"%.1f\" y2=\"%d\" stroke=\"#000\" "
                     "stroke-opacity=\"0.07\"/>\n"
-                    "<text x=\"%.1f\" y=\"%d\" font-size=\"11\" fill=\"#555\" "
-                    "text-anchor=\"middle\">%s</text>\n",
-                    x, top, x, axisTop + 4, x, axisTop + 17, countLabel(index, step).c_str());
+                    "<text class=\"sample-tick\" x=\"%.1f\" y=\"%d\" font-size=\"11\" "
+                    "fill=\"#555\" text-anchor=\"middle\">%s</text>\n",
+                    x, top, x, axisTop + 4, x, axisTop + 17,
+                    countLabel(index, step, samples).c_str());
         }
         appendf(svg_,
                 "<text x=\"%d\" y=\"%d\" font-size=\"12\" fill=\"#333\" "
@@ -466,12 +664,48 @@ void Timeline::Extent::merge(const Extent& other) {
     count += other.count;
 }
 
+namespace {
+int exponentField(float value) {
+    std::uint32_t bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
+    return static_cast<int>((bits >> 23) & 0xffu);
+}
+
+// Values whose exponent field is at least that of 2^exponent.
+std::uint64_t countFrom(const std::array<std::uint64_t, Timeline::Census::binades>& binades,
+                        int exponent) {
+    constexpr int floatExponentBias = 127;
+    const int first = std::clamp(exponent + floatExponentBias, 0, Timeline::Census::binades);
+    std::uint64_t count = 0;
+    for (int field = first; field < Timeline::Census::binades; ++field) {
+        count += binades[static_cast<std::size_t>(field)];
+    }
+    return count;
+}
+}  // namespace
+
+void Timeline::Census::add(float value) {
+    if (!std::isfinite(value)) {
+        ++nonFinite;
+    } else {
+        ++(std::signbit(value) ? negative
+                               : positive)[static_cast<std::size_t>(exponentField(value))];
+    }
+}
+
+std::uint64_t Timeline::Census::atLeast(int exponent) const {
+    return countFrom(positive, exponent);
+}
+
+std::uint64_t Timeline::Census::atMost(int exponent) const {
+    return countFrom(negative, exponent);
+}
+
 short Timeline::Column::shownAction() const {
     short shown = ActionNone;
     for (short action = 1; action < actionCodeCount; ++action) {
-        if (actionSamples[action] > actionSamples[shown] ||
-            (shown == ActionNone && actionSamples[action] > 0)) {
-            shown = action;
+        if (reported(action)) {
+            shown = shown == ActionNone ? action : severalActions;
         }
     }
     return shown;
@@ -485,12 +719,12 @@ void Timeline::add(const TrackedSample& sample) {
         columns_.emplace_back();
     }
     Column& column = columns_.back();
-    for (int axis = 0; axis < 3; ++axis) {
-        column.series[SmoothX + axis].add(sample.smoothed[axis]);
+    const float values[SeriesCount] = {sample.smoothed[0], sample.smoothed[1], sample.smoothed[2],
+                                       sample.deviation,   sample.pitch,       sample.roll};
+    for (int s = 0; s < SeriesCount; ++s) {
+        column.series[s].add(values[s]);
+        census_[s].add(values[s]);
     }
-    column.series[Deviation].add(sample.deviation);
-    column.series[Pitch].add(sample.pitch);
-    column.series[Roll].add(sample.roll);
     if (sample.action >= 0 && sample.action < actionCodeCount) {
         ++column.actionSamples[sample.action];
     }

@@ -6,6 +6,11 @@
 // many samples reported each action. When the columns are full, neighbours
 // merge in pairs and every later column takes twice as many samples. Only the
 // drawing is decimated so: every sample still goes through the tracker.
+//
+// Beside the columns, a census of every finite value by sign and power of two
+// lets the picture clip a few absurd values (a glitch of 1e30 g) instead of
+// flattening the curves to fit them, and still say exactly how many it
+// clipped.
 #ifndef PEXLAN_REPLAY_TIMELINE_SVG_H
 #define PEXLAN_REPLAY_TIMELINE_SVG_H
 
@@ -45,23 +50,44 @@ class Timeline {
         void merge(const Extent& other);
     };
 
+    // How many values of one curve fell in each binade, by sign; and how many
+    // were not finite.
+    struct Census {
+        static constexpr int binades = 256;  // one per float exponent field
+        std::array<std::uint64_t, binades> positive{};
+        std::array<std::uint64_t, binades> negative{};
+        std::uint64_t nonFinite = 0;
+
+        void add(float value);
+        // Values at or above 2^exponent, or at or below -2^exponent.
+        std::uint64_t atLeast(int exponent) const;
+        std::uint64_t atMost(int exponent) const;
+    };
+
+    // shownAction() of a column whose samples reported several actions.
+    static constexpr short severalActions = -1;
+
     struct Column {
         std::array<Extent, SeriesCount> series;
         std::array<std::uint64_t, actionCodeCount> actionSamples{};
 
-        // The action to colour the column with: the nonzero code reported by
-        // most of its samples, so that even a short event stays visible.
+        bool reported(short action) const { return actionSamples[action] > 0; }
+        // The action to shade the column with behind the curves: the one
+        // nonzero code its samples reported, even if only one did, so that a
+        // short event stays visible; severalActions when they reported more.
         short shownAction() const;
     };
 
     const std::vector<Column>& columns() const { return columns_; }
     std::uint64_t samplesPerColumn() const { return samplesPerColumn_; }
     std::uint64_t samples() const { return samples_; }
+    const Census& census(Series s) const { return census_[s]; }
 
   private:
     void mergeColumnPairs();
 
     std::vector<Column> columns_;
+    std::array<Census, SeriesCount> census_{};
     std::uint64_t samplesPerColumn_ = 1;
     std::uint64_t samples_ = 0;
 };

@@ -1,5 +1,6 @@
 #include "motion_script.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -18,6 +19,9 @@ constexpr double maxPeak = 100.0;                  // g, far beyond any handheld
 constexpr double maxNoiseSpread = 10.0;            // g
 constexpr double maxPitch = 1.5707963267948966;    // rad, straight up or down
 constexpr double maxRoll = 2 * 3.141592653589793;  // rad, a full turn either way
+constexpr int maxReportRate = 10000;               // Hz, beyond any controller
+constexpr int maxBurst = 100;                      // reports per packet
+constexpr std::string_view byteOrderMark = "\xEF\xBB\xBF";
 
 struct Token {
     std::string_view text;
@@ -50,6 +54,22 @@ constexpr RealRange peakRange{"a peak acceleration in g", 0, maxPeak};
 constexpr RealRange spreadRange{"a noise spread in g", 0, maxNoiseSpread};
 constexpr RealRange pitchRange{"a pitch in radians", -maxPitch, maxPitch};
 constexpr RealRange rollRange{"a roll in radians", -maxRoll, maxRoll};
+constexpr RealRange jitterRange{"a jitter in report periods", 0, 1};
+constexpr RealRange dropRange{"a fraction of reports lost", 0, 0.99};
+constexpr RealRange phaseRange{"a phase in report periods", 0, 1};
+
+struct UnitName {
+    std::string_view name;
+    TimeUnit unit;
+    const char* column;  // header of the time column
+};
+
+constexpr UnitName unitNames[] = {
+    {"s", TimeUnit::Seconds, "t_s"},
+    {"ms", TimeUnit::Milliseconds, "t_ms"},
+    {"us", TimeUnit::Microseconds, "t_us"},
+    {"ns", TimeUnit::Nanoseconds, "t_ns"},
+};
 
 // The tokens of one line, taken from the left.
 class LineCursor {
@@ -114,9 +134,9 @@ std::optional<Integer> wholeNumber(std::string_view text) {
 }
 
 int countFrom(const LineCursor& cursor, const Token& token, std::string_view digits,
-              const std::string& expected) {
+              const std::string& expected, int most = maxCount) {
     const std::optional<long long> value = wholeNumber<long long>(digits);
-    if (!value || *value < 1 || *value > maxCount) {
+    if (!value || *value < 1 || *value > most) {
         throw cursor.failAt(token, expected);
     }
     return static_cast<int>(*value);
@@ -159,6 +179,19 @@ Direction takeDirection(LineCursor& cursor) {
         }
     }
     throw cursor.failAt(token, expected);
+}
+
+// A NAME=VALUE token split at its '=': the name, and the value as a token
+// of its own so that errors point into it; fails with `expected` when the
+// token has no '='.
+std::pair<std::string_view, Token> takeSetting(LineCursor& cursor, const std::string& expected) {
+    const Token token = cursor.take(expected);
+    const std::size_t equals = token.text.find('=');
+    if (equals == std::string_view::npos) {
+        throw cursor.failAt(token, expected);
+    }
+    return {token.text.substr(0, equals),
+            Token{token.text.substr(equals + 1), token.column + equals + 1}};
 }
 
 // pitch=RADIANS and roll=RADIANS, each at most once, until the line ends.
@@ -248,6 +281,10 @@ class ScriptParser {
             parseSeed(cursor, keyword);
             return;
         }
+        if (keyword.text == "reports") {
+            parseReports(cursor, keyword);
+            return;
+        }
         Motion motion = parseMotion(cursor, keyword);
         cursor.expectEnd();
         const std::int64_t samples = samplesOf(motion);
@@ -257,17 +294,41 @@ class ScriptParser {
                                                     " samples, the most one script may make");
         }
         script_.totalSamples += samples;
+        if (script_.reports && mostReports() > maxScriptReports) {
+            throw cursor.failAt(keyword.column, "the script would make more than " +
+                                                    std::to_string(maxScriptReports) +
+                                                    " reports, the most one script may make");
+        }
         script_.motions.push_back(std::move(motion));
     }
 
-    void parseSeed(LineCursor& cursor, const Token& keyword) {
-        if (seedLine_ != 0) {
-            throw cursor.failAt(keyword.column,
-                                "the seed is already set on line " + std::to_string(seedLine_));
+    // A line that may come once, before the first motion, setting `what`;
+    // `seenOn` keeps the line it came on.
+    void claimHeaderLine(const LineCursor& cursor, const Token& keyword, const char* what,
+                         std::size_t& seenOn) {
+        if (seenOn != 0) {
+            throw cursor.failAt(keyword.column, std::string(what) + " is already set on line " +
+                                                    std::to_string(seenOn));
         }
         if (!script_.motions.empty()) {
-            throw cursor.failAt(keyword.column, "the seed must come before the first motion");
+            throw cursor.failAt(keyword.column,
+                                std::string(what) + " must come before the first motion");
         }
+        seenOn = cursor.line();
+    }
+
+    // A bound on the reports the script makes so far: one per period over
+    // its duration, and one more for the jitter at each end.
+    double mostReports() const {
+        const ReportPlan& plan = *script_.reports;
+        const double duration =
+            static_cast<double>(std::max<std::int64_t>(script_.totalSamples - 1, 0)) *
+            static_cast<double>(samplePeriodUs) / 1e6;  // s
+        return duration * plan.rate + 2;
+    }
+
+    void parseSeed(LineCursor& cursor, const Token& keyword) {
+        claimHeaderLine(cursor, keyword, "the seed", seedLine_);
         const std::string expected = "a seed: a whole number from 0 to 18446744073709551615";
         const Token token = cursor.take(expected);
         const std::optional<std::uint64_t> seed = wholeNumber<std::uint64_t>(token.text);
@@ -276,7 +337,57 @@ class ScriptParser {
         }
         cursor.expectEnd();
         script_.seed = *seed;
-        seedLine_ = cursor.line();
+    }
+
+    // reports rate=HZ [jitter=P] [drop=F] [burst=N] [phase=P] [unit=U], each
+    // setting at most once, rate required.
+    void parseReports(LineCursor& cursor, const Token& keyword) {
+        claimHeaderLine(cursor, keyword, "the report plan", reportsLine_);
+        const std::string expected = "rate=HZ, jitter=J, drop=F, burst=B, phase=PH or unit=U";
+        ReportPlan plan;
+        std::vector<std::string_view> given;
+        while (!cursor.atEnd()) {
+            const auto [name, value] = takeSetting(cursor, expected);
+            if (std::find(given.begin(), given.end(), name) != given.end()) {
+                throw cursor.failAt(value.column - name.size() - 1,
+                                    std::string(name) + " is given twice");
+            }
+            given.push_back(name);
+            if (name == "rate") {
+                plan.rate =
+                    countFrom(cursor, value, value.text,
+                              "a report rate in Hz from 1 to " + std::to_string(maxReportRate),
+                              maxReportRate);
+            } else if (name == "jitter") {
+                plan.jitter = realFrom(cursor, value, jitterRange);
+            } else if (name == "drop") {
+                plan.drop = realFrom(cursor, value, dropRange);
+            } else if (name == "burst") {
+                plan.burst =
+                    countFrom(cursor, value, value.text,
+                              "reports per packet from 1 to " + std::to_string(maxBurst), maxBurst);
+            } else if (name == "phase") {
+                plan.phase = realFrom(cursor, value, phaseRange);
+            } else if (name == "unit") {
+                script_.reportTimeUnit = unitFrom(cursor, value);
+            } else {
+                throw cursor.failAt(value.column - name.size() - 1,
+                                    "expected " + expected + ", found " + quoted(name));
+            }
+        }
+        if (std::find(given.begin(), given.end(), "rate") == given.end()) {
+            throw cursor.failAt(keyword.column, "reports needs rate=HZ");
+        }
+        script_.reports = plan;
+    }
+
+    static TimeUnit unitFrom(const LineCursor& cursor, const Token& token) {
+        for (const UnitName& u : unitNames) {
+            if (token.text == u.name) {
+                return u.unit;
+            }
+        }
+        throw cursor.failAt(token, "a time unit: s, ms, us or ns");
     }
 
     static Motion parseMotion(LineCursor& cursor, const Token& keyword) {
@@ -314,18 +425,22 @@ class ScriptParser {
             motion.samples = takeSampleCount(cursor);
             motion.repeats = takeRepeats(cursor);
         } else {
-            throw cursor.failAt(keyword,
-                                "a motion: seed, noise, rest, reorient, swing, thrust or pump");
+            throw cursor.failAt(
+                keyword, "a motion: seed, reports, noise, rest, reorient, swing, thrust or pump");
         }
         return motion;
     }
 
     Script script_;
-    std::size_t seedLine_ = 0;  // 0 while no seed line was seen
+    std::size_t seedLine_ = 0;     // 0 while no seed line was seen
+    std::size_t reportsLine_ = 0;  // 0 while no reports line was seen
 };
 }  // namespace
 
 std::variant<Script, ScriptError> parseScript(std::string_view text) {
+    if (text.substr(0, byteOrderMark.size()) == byteOrderMark) {
+        text.remove_prefix(byteOrderMark.size());
+    }
     try {
         return ScriptParser().parse(text);
     } catch (const ScriptFailure& failure) {
@@ -363,6 +478,49 @@ std::vector<Sample> synthesize(const Script& script) {
     return synth.samples();
 }
 
+namespace {
+// Whole µs in `unit`, exactly: 1234567 µs as 1.234567 s or 1234.567 ms.
+void appendTime(std::string& out, std::int64_t us, TimeUnit unit) {
+    char text[32];
+    const auto whole = static_cast<long long>(us);
+    switch (unit) {
+        case TimeUnit::Seconds:
+            std::snprintf(text, sizeof text, "%lld.%06lld", whole / 1000000, whole % 1000000);
+            break;
+        case TimeUnit::Milliseconds:
+            std::snprintf(text, sizeof text, "%lld.%03lld", whole / 1000, whole % 1000);
+            break;
+        case TimeUnit::Microseconds:
+            std::snprintf(text, sizeof text, "%lld", whole);
+            break;
+        case TimeUnit::Nanoseconds:
+            std::snprintf(text, sizeof text, "%lld", whole * 1000);
+            break;
+    }
+    out += text;
+}
+}  // namespace
+
+std::string reportsCsv(const Script& script) {
+    const std::vector<Report> reports =
+        renderReports(synthesize(script), *script.reports, script.seed);
+    std::string csv;
+    for (const UnitName& u : unitNames) {
+        if (u.unit == script.reportTimeUnit) {
+            csv = std::string(u.column) + ",x,y,z\n";
+        }
+    }
+    for (const Report& r : reports) {
+        appendTime(csv, r.time, script.reportTimeUnit);
+        for (const float value : {r.value.x, r.value.y, r.value.z}) {
+            csv += ',';
+            tools::appendFloat(csv, value);
+        }
+        csv += '\n';
+    }
+    return csv;
+}
+
 std::string scriptSyntax() {
     const auto range = [](const RealRange& r) {
         return std::string(r.what) + " from " + number(r.low) + " to " + number(r.high);
@@ -392,9 +550,36 @@ accelerations, radians for angles, samples for durations.
   by the current roll (at roll 0, side+ accelerates towards -x and lift+
   towards +z).
 
+Timestamped reports: without a reports line the output is one sample per
+line at 100 Hz, with the header x,y,z. A reports line, at most once and
+before the first motion, writes instead the reports a device would send:
+TIME,x,y,z with the header t_us (or t_s, t_ms, t_ns).
+
+  reports rate=HZ [jitter=J] [drop=F] [burst=B] [phase=PH] [unit=U]
+
+  rate=HZ    a report every 1/HZ s, HZ a whole number from 1 to )" +
+           std::to_string(maxReportRate) + R"(
+  jitter=J   each report's time moves by up to J report periods either
+             way, uniformly (0 to 1; above 0.5 times can go backwards)
+  drop=F     each report is lost with chance F (0 to 0.99)
+  burst=B    reports travel in packets of B, every report of a packet
+             stamped with the time of its last (1 to )" +
+           std::to_string(maxBurst) + R"()
+  phase=PH   the first report comes PH periods after the first sample
+             (0 to 1)
+  unit=U     unit of the time column: s, ms, us (the default) or ns
+
+  Report k is taken at (k + PH) / HZ s, moved by the jitter and rounded to
+  a whole microsecond, and written exactly in the unit. It carries the
+  motion at that time, interpolated linearly between the 100 Hz samples,
+  so 'reports rate=100' gives the samples themselves. Times before the
+  first sample or after the last make no report. The seed also draws the
+  jitter and the losses, apart from the noise.
+
 Limits:
   N, K     whole numbers from 1 on; a script makes at most )" +
-           std::to_string(maxScriptSamples) + " samples\n  PEAK     " + range(peakRange) +
+           std::to_string(maxScriptSamples) + " samples\n           and " +
+           std::to_string(maxScriptReports) + " reports\n  PEAK     " + range(peakRange) +
            "\n  SPREAD   " + range(spreadRange) + "\n  P        " + range(pitchRange) +
            "\n  R        " + range(rollRange) + R"(
 

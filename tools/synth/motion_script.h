@@ -23,6 +23,11 @@ namespace pexlan::synth {
 // The most samples one script may make: about five and a half hours at
 // 100 Hz, and 24 MB of samples in memory.
 constexpr std::int64_t maxScriptSamples = 2000000;
+// The most reports one script may make: twice its most samples, 40 minutes at
+// 1000 Hz.
+constexpr std::int64_t maxScriptReports = 2 * maxScriptSamples;
+
+enum class TimeUnit { Seconds, Milliseconds, Microseconds, Nanoseconds };
 
 struct Motion {
     enum class Kind { Noise, Rest, Reorient, Swing, Thrust, Pump };
@@ -41,6 +46,9 @@ struct Script {
     std::uint64_t seed = 1;
     std::vector<Motion> motions;
     std::int64_t totalSamples = 0;  // samples synthesize() will make
+    // Set by a reports line: the output is then timestamped reports.
+    std::optional<ReportPlan> reports;
+    TimeUnit reportTimeUnit = TimeUnit::Microseconds;
 };
 
 struct ScriptError {
@@ -49,11 +57,17 @@ struct ScriptError {
     std::string message;
 };
 
-// Parses a whole script, stopping at the first error.
+// Parses a whole script, stopping at the first error. A UTF-8 byte order
+// mark at the start is skipped, as editors on some systems write one.
 std::variant<Script, ScriptError> parseScript(std::string_view text);
 
 // The samples of a parsed script, in g.
 std::vector<Sample> synthesize(const Script& script);
+
+// The reports of a script that has a reports line, as CSV: a time column in
+// the script's unit (t_us, t_ms, t_s or t_ns), exact to the µs, then x,y,z
+// in g, written so that they read back as the same floats.
+std::string reportsCsv(const Script& script);
 
 // The syntax reference, with an example, as shown by pexlan-synth --help.
 std::string scriptSyntax();

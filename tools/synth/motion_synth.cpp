@@ -19,6 +19,33 @@ std::uint64_t nextRandom(std::uint64_t& state) {
     return z ^ (z >> 31);
 }
 
+constexpr double toUnit = 1.0 / 9007199254740992.0;  // 2^-53
+// Keeps the reports' random draws apart from the motion's noise, so that
+// changing one does not change the other.
+constexpr std::uint64_t reportStreamKey = 0x7265706f72747321ull;
+
+// A uniform deviate on [0, 1).
+double nextUniform(std::uint64_t& state) {
+    return static_cast<double>(nextRandom(state) >> 11) * toUnit;
+}
+
+// The motion at `time` µs, linear between the samples around it, each axis
+// computed in double and rounded once; a time on a sample gives it exactly.
+Sample motionAt(const std::vector<Sample>& samples, std::int64_t time) {
+    const auto index = static_cast<std::size_t>(time / samplePeriodUs);
+    const std::int64_t past = time % samplePeriodUs;
+    const Sample& a = samples[index];
+    if (past == 0) {
+        return a;
+    }
+    const Sample& b = samples[index + 1];
+    const double f = static_cast<double>(past) / static_cast<double>(samplePeriodUs);
+    const auto lerp = [f](float from, float to) {
+        return static_cast<float>(from + (static_cast<double>(to) - from) * f);
+    };
+    return {lerp(a.x, b.x), lerp(a.y, b.y), lerp(a.z, b.z)};
+}
+
 // One full sine period over `samples`: pushes, then brakes back to rest.
 double pulse(int i, int samples) {
     return std::sin(twoPi * (i + 0.5) / samples);
@@ -129,12 +156,45 @@ void MotionSynth::append(Acceleration motion) {
 // Irwin-Hall: the sum of twelve uniforms on [0, 1) less six is close to a
 // standard normal and needs no library function whose last bit may vary.
 double MotionSynth::nextGaussian() {
-    constexpr double toUnit = 1.0 / 9007199254740992.0;  // 2^-53
     double sum = 0;
     for (int i = 0; i < gaussianTerms; ++i) {
-        sum += static_cast<double>(nextRandom(rngState_) >> 11) * toUnit;
+        sum += nextUniform(rngState_);
     }
     return sum - gaussianTerms / 2.0;
+}
+
+std::vector<Report> renderReports(const std::vector<Sample>& samples, const ReportPlan& plan,
+                                  std::uint64_t seed) {
+    std::vector<Report> reports;
+    if (samples.empty()) {
+        return reports;
+    }
+    const auto lastTime = static_cast<std::int64_t>(samples.size() - 1) * samplePeriodUs;
+    const double period = 1e6 / plan.rate;  // µs
+    std::uint64_t state = seed ^ reportStreamKey;
+    std::size_t packetStart = 0;  // index in `reports` of the open packet's first report
+    for (std::int64_t k = 0;; ++k) {
+        const double nominal = (static_cast<double>(k) + plan.phase) * period;
+        if (nominal - plan.jitter * period > static_cast<double>(lastTime)) {
+            break;
+        }
+        // Both draws are made for every report, so that the jitter does not
+        // change which reports are lost, nor the loss rate the times.
+        const double shift = plan.jitter * period * (2 * nextUniform(state) - 1);
+        const bool lost = nextUniform(state) < plan.drop;
+        const auto time = static_cast<std::int64_t>(std::llround(nominal + shift));
+        if (k % plan.burst == 0) {
+            packetStart = reports.size();
+        }
+        if (lost || time < 0 || time > lastTime) {
+            continue;
+        }
+        reports.push_back({time, motionAt(samples, time)});
+        for (std::size_t i = packetStart; i < reports.size(); ++i) {
+            reports[i].time = time;
+        }
+    }
+    return reports;
 }
 
 }  // namespace pexlan::synth

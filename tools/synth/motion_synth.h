@@ -21,9 +21,36 @@
 
 namespace pexlan::synth {
 
+constexpr std::int64_t samplePeriodUs = 10000;  // µs: samples are made at 100 Hz
+
 struct Sample {
     float x, y, z;  // g
 };
+
+// How a device reports the motion: at its own rate, with jittered
+// timestamps, lost reports and reports delivered in packets.
+struct ReportPlan {
+    int rate = 100;     // Hz
+    double jitter = 0;  // most a report's time moves either way, in report periods
+    double drop = 0;    // chance that a report is lost, from 0 to below 1
+    int burst = 1;      // reports per packet, all stamped with the time of its last
+    double phase = 0;   // the first report's delay, in report periods
+};
+
+struct Report {
+    std::int64_t time;  // µs since the first sample
+    Sample value;       // g
+};
+
+// The motion in `samples` (made at 100 Hz from time 0) as a device following
+// `plan` reports it. Report k is taken at (k + phase) periods moved by up to
+// `jitter` periods either way, rounded to a whole µs, and carries the motion
+// interpolated linearly at that time; times outside the samples make no
+// report. Lost reports are left out, and every report of a packet is stamped
+// with the time of the packet's last report. A jitter above half a period
+// lets times go backwards. The same seed gives the same reports.
+std::vector<Report> renderReports(const std::vector<Sample>& samples, const ReportPlan& plan,
+                                  std::uint64_t seed);
 
 enum class Direction { SideNegative, SidePositive, LiftNegative, LiftPositive };
 

@@ -124,6 +124,8 @@ int main(int argc, char** argv) {
                      error->line, error->column, error->message.c_str());
         return exitBadInput;
     }
-    const auto samples = pexlan::synth::synthesize(std::get<pexlan::synth::Script>(parsed));
-    return writeOutput(outputPath, csvOf(samples)) ? exitSuccess : exitOutputFailed;
+    const auto& script = std::get<pexlan::synth::Script>(parsed);
+    const std::string csv = script.reports ? pexlan::synth::reportsCsv(script)
+                                           : csvOf(pexlan::synth::synthesize(script));
+    return writeOutput(outputPath, csv) ? exitSuccess : exitOutputFailed;
 }
