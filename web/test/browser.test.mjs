@@ -15,7 +15,7 @@ import { fileURLToPath, pathToFileURL } from 'node:url';
 import {
     loadTrackerModule, nativeEvents, requiredVariable, runNative, siteDirectory,
 } from './harness.js';
-import { MotionScript, toFloat32Samples } from './motions.js';
+import { MotionScript, toFloat32Samples, trackerAxes } from './motions.js';
 
 const require = createRequire(import.meta.url);
 const CHROMIUM = process.env.PEXLAN_WEB_CHROMIUM ?? '/usr/bin/chromium';
@@ -401,6 +401,49 @@ async function playToEnd(page) {
     await waitForSample(page, last);
     await page.waitForFunction(() => document.getElementById('replay-play').textContent === 'Play');
 }
+
+describe('event log', { timeout: SUITE_TIMEOUT_MS }, () => {
+    test('follows new events only while the visitor is at the bottom', async () => {
+        const page = await openPage('#replay');
+        const script = new MotionScript(21).hold(40);
+        for (let k = 0; k < 24; ++k) {
+            script.move(['right', 'left', 'up', 'down'][k % 4]).hold(40);
+        }
+        const text = script.readings.map((r) => trackerAxes(r).join(',')).join('\n');
+        await page.locator('#replay-file').setInputFiles({
+            name: 'many.csv', mimeType: 'text/csv', buffer: Buffer.from(text),
+        });
+        await waitForLoaded(page, 'many.csv');
+        const log = page.locator('#log-scroll');
+        const where = () => log.evaluate((l) => ({
+            top: l.scrollTop, bottom: l.scrollHeight - l.clientHeight,
+            events: Number(document.getElementById('event-count').textContent),
+        }));
+        const scrollTo = (top) => log.evaluate((l, t) => new Promise((resolve) => {
+            l.addEventListener('scroll', resolve, { once: true });
+            l.scrollTop = t;
+        }), top);
+
+        await playToEnd(page);
+        let shown = await where();
+        assert.ok(shown.events >= 20 && shown.bottom > 0, JSON.stringify(shown));
+        assert.ok(shown.top >= shown.bottom - 1, `at the end of a fresh log: ${JSON.stringify(shown)}`);
+
+        await scrollTo(0);
+        await page.locator('#replay-start').click();
+        await playToEnd(page);
+        shown = await where();
+        assert.equal(shown.top, 0, 'scrolled back, the log stays where the visitor put it');
+
+        await scrollTo(shown.bottom);
+        await page.locator('#replay-start').click();
+        await playToEnd(page);
+        shown = await where();
+        assert.ok(shown.top >= shown.bottom - 1, `back at the bottom, it follows: ${JSON.stringify(shown)}`);
+        page.assertNoProblems();
+        await page.close();
+    });
+});
 
 describe('keyboard, after the mouse', { timeout: SUITE_TIMEOUT_MS }, () => {
     let page;
