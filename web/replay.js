@@ -308,7 +308,7 @@ export class ReplaySession {
         }
         const r = this.recording;
         const resampled = r.resampling ? ` · ${r.resampling}` : '';
-        setStatus(this.status, `${r.name}: sample ${this.position} of ${r.count - 1} · ` +
+        setStatus(this.status, `${r.name}: ${plural(r.count, 'sample')} · ` +
             `${plural(r.events.length, 'event')} in all${resampled}`);
     }
 

@@ -4,5 +4,5 @@
 export const THRESHOLDS = Object.freeze([
     { g: 0.5, short: '0.5', why: '0.5 g: a thrust needs more' },
     { g: 0.8, short: '0.8', why: '0.8 g: a stroke starts here' },
-    { g: 2, short: '2', why: '2 g: a lift this strong counts towards a repeat' },
+    { g: 2, short: '2', why: '2 g: a lift this strong counts for a repeat' },
 ]);

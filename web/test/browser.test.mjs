@@ -123,10 +123,12 @@ async function openPage(hash, viewport = DESKTOP, profile = context) {
 const waitForSample = (page, index) => page.waitForFunction(
     (i) => document.getElementById('sample-index').textContent === String(i), index);
 
-// Waits until the replay status shows the named recording freshly loaded:
-// at its first sample, not at progress while it loads.
+// Waits until the replay status shows the named recording loaded (not
+// progress while it loads) and the page at its first sample.
 const waitForLoaded = (page, name) => page.waitForFunction((n) =>
-    document.getElementById('replay-status').textContent.startsWith(`${n}: sample 0 of`), name);
+    document.getElementById('replay-status').textContent.startsWith(`${n}: `) &&
+    document.getElementById('replay-status').textContent.includes(' in all') &&
+    document.getElementById('sample-index').textContent === '0', name);
 
 const shownAction = (page) => page.locator('#action').getAttribute('data-action');
 
@@ -462,8 +464,7 @@ describe('keyboard, after the mouse', { timeout: SUITE_TIMEOUT_MS }, () => {
         const choice = page.locator('#replay-choice');
         await choice.focus();
         await choice.selectOption(recordings[0].url);
-        await page.waitForFunction(() => /sample 0 of/.test(
-            document.getElementById('replay-status').textContent));
+        await waitForLoaded(page, recordings[0].url.split('/').pop());
         await page.keyboard.press('ArrowRight');
         await page.keyboard.press('ArrowRight');
         await waitForSample(page, 2);
@@ -641,7 +642,7 @@ describe('robustness', { timeout: SUITE_TIMEOUT_MS }, () => {
             window.dispatchEvent(new DragEvent('drop', { dataTransfer: transfer, cancelable: true }));
         }, samples);
         await page.waitForFunction(() =>
-            /^big\.csv: sample 0 of/.test(document.getElementById('replay-status').textContent),
+            /^big\.csv: 1000000 samples/.test(document.getElementById('replay-status').textContent),
         undefined, { timeout: 60000 });
         const { statuses, longestTaskMs } = await page.evaluate(() =>
             ({ statuses: window.statuses, longestTaskMs: window.longestTaskMs }));
