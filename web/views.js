@@ -152,10 +152,16 @@ export class AttitudeGauge extends CanvasView {
     }
 }
 
-// Rewrites an element's text only when it changes: an unchanged frame then
-// leaves the page's layout alone.
+// Rewrites an element's text only when it changes (an unchanged frame then
+// leaves the page's layout alone), in its existing text node where it has
+// one: replacing the node costs the browser more than editing it.
 export function setText(element, text) {
-    if (element.textContent !== text) {
+    const node = element.firstChild;
+    if (node?.nodeType === Node.TEXT_NODE && node === element.lastChild) {
+        if (node.data !== text) {
+            node.data = text;
+        }
+    } else if (element.textContent !== text) {
         element.textContent = text;
     }
 }
