@@ -10,15 +10,16 @@ import { initTracker } from './tracker.js';
 const MODE_NAMES = { live: 'Live mode', replay: 'Replay mode' };
 
 class App {
+    mode = null;
+    renderPending = false;
+
     constructor() {
-        this.dashboard = new Dashboard();
         const requestRender = () => this.requestRender();
+        this.dashboard = new Dashboard(requestRender);
         this.sessions = {
             live: new LiveSession(this.dashboard, requestRender),
             replay: new ReplaySession(this.dashboard, requestRender),
         };
-        this.mode = null;
-        this.renderPending = false;
         this.frame = (now) => this.#drawFrame(now);
         window.addEventListener('hashchange', () => this.selectMode(this.modeFromHash()));
         window.addEventListener('resize', requestRender);
@@ -71,6 +72,9 @@ class App {
     #drawFrame(now) {
         this.renderPending = false;
         const session = this.sessions[this.mode];
+        if (!session) {
+            return; // no mode chosen yet
+        }
         let playing = false;
         try {
             playing = session === this.sessions.replay && session.tick(now);

@@ -22,15 +22,16 @@ export function announce(text) {
 }
 
 export class Dashboard {
-    constructor() {
+    // requestRender: asks for a frame, as views need one when they resize.
+    constructor(requestRender) {
         this.action = new ActionDisplay($('action'), $('action-glyph'), $('action-label'),
             $('action-code'));
-        this.attitude = new AttitudeGauge($('attitude'));
+        this.attitude = new AttitudeGauge($('attitude'), requestRender);
         this.attitudeCard = $('attitude-card');
         this.deviation = new DeviationMeter($('deviation-meter'), $('deviation-fill'),
             $('deviation'), THRESHOLDS);
         $('threshold-hint').textContent = `${THRESHOLDS.map((t) => t.why).join('; ')}.`;
-        this.timeline = new Timeline($('timeline'));
+        this.timeline = new Timeline($('timeline'), requestRender);
         this.log = new EventLog($('event-log'), $('log-scroll'), $('event-count'), announce);
         fillLegend($('legend'));
         this.failed = new Set(); // views whose drawing threw, reported once each

@@ -35,9 +35,9 @@ class RingTrace {
         this.end += 1;
     }
 
-    sample(i) {
-        const k = 3 * (i % this.capacity);
-        return this.xyz.subarray(k, k + 3);
+    // Component `axis` (0 x, 1 y, 2 z) of sample i.
+    input(i, axis) {
+        return this.xyz[3 * (i % this.capacity) + axis];
     }
 
     action(i) {

@@ -17,8 +17,8 @@ class ReplayTrace {
         this.end = end;
     }
 
-    sample(i) {
-        return this.recording.samples.subarray(3 * i, 3 * i + 3);
+    input(i, axis) {
+        return this.recording.samples[3 * i + axis];
     }
 
     action(i) {

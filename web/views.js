@@ -13,8 +13,10 @@ export const fixed = (value, digits) =>
 // size comes from a ResizeObserver, so drawing never asks for a layout: a
 // frame that rewrites text and then measured the canvas would lay the page
 // out twice.
+// requestRender is called when the canvas changes size, so that it is drawn
+// again at the new size.
 class CanvasView {
-    constructor(canvas) {
+    constructor(canvas, requestRender) {
         this.canvas = canvas;
         this.width = canvas.clientWidth;
         this.height = canvas.clientHeight;
@@ -22,9 +24,12 @@ class CanvasView {
         new ResizeObserver(([entry]) => {
             this.width = entry.contentRect.width;
             this.height = entry.contentRect.height;
-            this.onResize?.();
+            this.resized();
+            requestRender();
         }).observe(canvas);
     }
+
+    resized() {}
 
     // The context, drawing in CSS pixels, with the backing store sized to
     // the canvas; null while the canvas is too small to draw in.
@@ -49,8 +54,20 @@ class CanvasView {
 // pitch rises, as seen from behind the controller.
 const GAUGE_MINIMUM_SIZE = 40; // px: below this the pointer and ladder do not fit
 
+const GAUGE_STEP = Math.PI / 720; // rad: changes smaller than a quarter degree are not drawn
+
 export class AttitudeGauge extends CanvasView {
+    resized() {
+        this.shown = null;
+    }
+
     draw(pitch, roll) {
+        // What the gauge would show; an unchanged picture is not redrawn.
+        const key = `${Math.round(pitch / GAUGE_STEP)} ${Math.round(roll / GAUGE_STEP)}`;
+        if (key === this.shown) {
+            return;
+        }
+        this.shown = key;
         const c = this.begin(GAUGE_MINIMUM_SIZE);
         if (!c) {
             return;
@@ -247,7 +264,8 @@ export function fillLegend(list) {
 // The last few hundred samples: the three inputs and the deviation as lines,
 // the action codes as coloured bands behind them and as a strip beneath.
 export class Timeline extends CanvasView {
-    // trace: { start, end, sample(i) -> [x, y, z], action(i), deviation(i) }
+    // trace: { start, end, input(i, axis) (axis 0 x, 1 y, 2 z), action(i),
+    // deviation(i) }
     // with samples start <= i < end available.
     draw(trace) {
         const c = this.begin(TIMELINE_MINIMUM_SIZE);
@@ -265,7 +283,7 @@ export class Timeline extends CanvasView {
         this.#grid(c, width, yOf);
         const ticks = this.#indexTicks(c, first, trace.end, xOf, plotHeight);
         for (const [axis, pick] of [['x', 0], ['y', 1], ['z', 2]]) {
-            this.#line(c, trace, first, xOf, yOf, (i) => trace.sample(i)[pick], AXIS_COLOURS[axis], 1.6);
+            this.#line(c, trace, first, xOf, yOf, (i) => trace.input(i, pick), AXIS_COLOURS[axis], 1.6);
         }
         c.setLineDash([4, 3]);
         this.#line(c, trace, first, xOf, yOf, (i) => trace.deviation(i), AXIS_COLOURS.deviation, 1.2);
