@@ -255,6 +255,9 @@ describe('live mode', { timeout: SUITE_TIMEOUT_MS }, () => {
             'stroke lift+', 'stroke lift-', 'thrust', 'stroke lift+', 'repeat']);
         assert.deepEqual(await shownEvents(page), expected);
         assert.equal(await shownAction(page), '0');
+        // One naming: the log calls actions what the big display calls them.
+        assert.deepEqual(await page.locator('#event-log td:nth-child(2)').allTextContents(),
+            ['Side +', 'Side −', 'Lift +', 'Lift −', 'Thrust', 'Lift +', 'Repeat']);
         await screenshot(page, 'live-phone.png');
         page.assertNoProblems();
     });
@@ -356,6 +359,7 @@ describe('replay mode', { timeout: SUITE_TIMEOUT_MS }, () => {
             parseRecording(text).samples));
         assert.deepEqual(await shownEvents(page), expected);
         assert.deepEqual((await shownEvents(page)).map((e) => e.event), ['stroke side-']);
+        assert.match(await page.locator('#replay-status').textContent(), / 1 event in all /);
     });
 
     test('loads a dropped file, and names the line and column of a bad one', async () => {
