@@ -23,7 +23,10 @@ class App {
         this.frame = (now) => this.#drawFrame(now);
         window.addEventListener('hashchange', () => this.selectMode(this.modeFromHash()));
         window.addEventListener('resize', requestRender);
-        this.#acceptDroppedFiles();
+        this.sessions.replay.acceptDroppedFiles(() => {
+            location.hash = '#replay';
+            this.selectMode('replay');
+        });
     }
 
     modeFromHash() {
@@ -86,33 +89,6 @@ class App {
                 this.requestRender();
             }
         }
-    }
-
-    #acceptDroppedFiles() {
-        const overlay = $('drop-overlay');
-        const carriesFiles = (e) => e.dataTransfer?.types.includes('Files');
-        window.addEventListener('dragover', (e) => {
-            if (carriesFiles(e)) {
-                e.preventDefault();
-                overlay.hidden = false;
-            }
-        });
-        window.addEventListener('dragleave', (e) => {
-            if (e.relatedTarget === null) {
-                overlay.hidden = true;
-            }
-        });
-        window.addEventListener('drop', (e) => {
-            overlay.hidden = true;
-            const [file] = e.dataTransfer?.files ?? [];
-            if (!file) {
-                return;
-            }
-            e.preventDefault();
-            location.hash = '#replay';
-            this.selectMode('replay');
-            this.sessions.replay.loadFile(file);
-        });
     }
 }
 

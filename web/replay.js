@@ -201,6 +201,34 @@ export class ReplaySession {
         this.setPlaying(false);
     }
 
+    // A recording dropped anywhere on the page is loaded; before that,
+    // showReplay() brings replay mode up.
+    acceptDroppedFiles(showReplay) {
+        const overlay = $('drop-overlay');
+        const carriesFiles = (e) => e.dataTransfer?.types.includes('Files');
+        window.addEventListener('dragover', (e) => {
+            if (carriesFiles(e)) {
+                e.preventDefault();
+                overlay.hidden = false;
+            }
+        });
+        window.addEventListener('dragleave', (e) => {
+            if (e.relatedTarget === null) {
+                overlay.hidden = true;
+            }
+        });
+        window.addEventListener('drop', (e) => {
+            overlay.hidden = true;
+            const [file] = e.dataTransfer?.files ?? [];
+            if (!file) {
+                return;
+            }
+            e.preventDefault();
+            showReplay();
+            this.loadFile(file);
+        });
+    }
+
     async offerBundled() {
         const select = $('replay-choice');
         try {
