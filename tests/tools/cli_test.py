@@ -207,24 +207,13 @@ def timed_session(times_us, unit_per_us=1e-6):
     return "t,x,y,z\n" + "\n".join(rows) + "\n"
 
 
-def session_at(rate_hz, jitter_us, drop_every):
-    """The mixed session rendered as reports at another rate: each report
-    interpolates the 100 Hz samples at a jittered time; every drop_every-th
-    report is lost. Times in microseconds."""
-    samples = [[float(v) for v in line.split(",")]
-               for line in MIXED.read_text().splitlines()[1:]]
-    period = 1_000_000 // rate_hz
-    rows, k = ["t_us,x,y,z"], 0
-    for t in range(0, (len(samples) - 1) * 10_000 + 1, period):
-        i = min(t // 10_000, len(samples) - 2)
-        f = (t - i * 10_000) / 10_000
-        k += 1
-        if k % drop_every == 0:
-            continue
-        jitter = (k * 7919) % (2 * jitter_us + 1) - jitter_us  # fixed, uneven pattern
-        values = ",".join(repr(a + (b - a) * f) for a, b in zip(samples[i], samples[i + 1]))
-        rows.append(f"{max(t + jitter, 0)},{values}")
-    return "\n".join(rows) + "\n"
+def session_reports(plan):
+    """The mixed session as pexlan-synth renders it as device reports, with
+    times in microseconds, by the given reports line."""
+    script = f"reports {plan}\n" + MIXED.with_suffix(".synth").read_text()
+    result = run(SYNTH, stdin=script.encode())
+    assert result.returncode == 0, result.stderr
+    return result.stdout
 
 
 def events_of(result):
@@ -260,14 +249,14 @@ class ResampleCommand(TemporaryFolder):
                 self.assertEqual(result.returncode, 0, result.stderr)
                 self.assertEqual(result.stdout, expected)
 
-    def test_other_rates_give_the_events_of_a_steady_feed(self):
+    def test_device_reports_give_the_events_of_a_steady_feed(self):
         expected = events_of(run(REPLAY, "--events", MIXED))
         self.assertTrue(expected)
-        for rate in (200, 250, 1000):
-            with self.subTest(rate=rate):
-                text = session_at(rate, jitter_us=300_000 // rate, drop_every=20).encode()
+        for plan in ("rate=200 jitter=0.3 drop=0.05", "rate=250 jitter=0.3 drop=0.05 burst=3",
+                     "rate=1000 jitter=0.3 drop=0.05"):
+            with self.subTest(plan=plan):
                 result = run(REPLAY, "--events", "--resample", "100", "--time-unit", "us",
-                             stdin=text)
+                             stdin=session_reports(plan))
                 self.assertEqual(result.returncode, 0, result.stderr)
                 self.assertEqual(events_of(result), expected)
 
@@ -298,14 +287,14 @@ class ResampleCommand(TemporaryFolder):
 
     def test_svg_draws_the_resampled_stream(self):
         svg = self.path / "timeline.svg"
-        text = session_at(250, 0, 1_000_000).encode()
         result = run(REPLAY, "--summary", "--resample", "100", "--time-unit", "us", "--svg", svg,
-                     stdin=text)
+                     stdin=session_reports("rate=250"))
         self.assertEqual(result.returncode, 0, result.stderr)
         texts = " ".join(t.text or "" for t in ElementTree.parse(svg).getroot().iter(
             "{http://www.w3.org/2000/svg}text"))
         self.assertIn("resampled to 100 Hz", texts)
-        self.assertIn("523 samples", texts)  # the 250 Hz reports end at 5.228 s
+        summary = result.stdout.decode().splitlines()[0]
+        self.assertIn(summary.split()[-1] + " samples", texts)
 
     def test_axes_map_device_reports(self):
         g = 9.80665
@@ -440,6 +429,19 @@ class OutputPaths(TemporaryFolder):
         result = subprocess.run(["bash", "-c", script], capture_output=True, timeout=60)
         self.assertEqual(result.returncode, 0, result.stderr)
         self.assertEqual((self.path / "copy").read_bytes(), run(REPLAY, "--summary", MIXED).stdout)
+
+    def test_dev_stdout_writes_where_standard_output_goes(self):
+        for tool, args, expected in self.outputs("/dev/stdout"):
+            with self.subTest(tool=tool, args=args):
+                target = self.path / "stdout.txt"
+                with open(target, "wb") as stdout:
+                    inode = os.fstat(stdout.fileno()).st_ino
+                    result = subprocess.run([str(a) for a in (tool, *args)], stdout=stdout,
+                                            stderr=subprocess.PIPE, timeout=60)
+                self.assertEqual(result.returncode, 0, result.stderr)
+                self.assertEqual(target.stat().st_ino, inode)
+                if expected is not None:
+                    self.assertEqual(target.read_bytes(), expected)
 
     def test_devices_stay_devices(self):
         paths = [pathlib.Path("/dev/null")]

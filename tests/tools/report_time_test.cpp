@@ -35,6 +35,11 @@ TEST(ReportTime, ConvertsExactlyAndRoundsToNearest) {
         {"1700000000.1234565", TimeUnit::Seconds, 1700000000123457},
         {"9223372036854775807", TimeUnit::Microseconds, 9223372036854775807},
         {"1e-1000000000", TimeUnit::Seconds, 0},
+        {"000000000000000000000001", TimeUnit::Microseconds, 1},
+        {"1.5E1", TimeUnit::Milliseconds, 15000},
+        {"5e-1", TimeUnit::Microseconds, 1},
+        {"-1e-7", TimeUnit::Seconds, 0},
+        {"0.000", TimeUnit::Seconds, 0},
     };
     for (const TimeCase& c : cases) {
         SCOPED_TRACE(c.text);
@@ -46,8 +51,8 @@ TEST(ReportTime, ConvertsExactlyAndRoundsToNearest) {
 }
 
 TEST(ReportTime, RefusesWhatIsNotAFiniteTimeThatFits) {
-    for (const char* text : {"", "nan", "inf", "-", ".", "1e", "1e+", "0x10", "1,5", "1.2.3",
-                             "9223372036854775808", "1e19", "9223372036854775807.5"}) {
+    for (const char* text : {"", "nan", "inf", "-", ".", "1e", "1e+", "e5", "1e5.0", "0x10", "1,5",
+                             "1.2.3", "9223372036854775808", "1e19", "9223372036854775807.5"}) {
         SCOPED_TRACE(text);
         std::string why;
         EXPECT_FALSE(microsecondsOf(text, TimeUnit::Microseconds, why).has_value());

@@ -502,15 +502,8 @@ int replay(const Options& options, std::istream& in) {
     }
     return commitReported(output) ? exitSuccess : exitOutputFailed;
 }
-}  // namespace
 
-int main(int argc, char** argv) {
-    CLI::App app{
-        "Feeds a recording of accelerometer samples through a tracker and writes what it "
-        "recognised: its outputs for every sample (the default), its events, or a summary; "
-        "optionally also a timeline picture.",
-        "pexlan-replay"};
-    Options options;
+void describeOptions(CLI::App& app, Options& options) {
     app.add_option("input", options.input, "Samples to read; - or none reads standard input");
     app.add_option("-o,--output", options.output,
                    "File to write; - or none writes standard output");
@@ -541,15 +534,9 @@ int main(int argc, char** argv) {
         ->check(CLI::IsMember({"remote", "browser", "sdl"}))
         ->needs(resample);
     app.footer(helpFooter);
-    if (const std::optional<int> status = pexlan::tools::parseCommandLine(app, argc, argv)) {
-        return *status;
-    }
-    if (options.axes != "remote" && options.units == "ms2") {
-        std::fprintf(stderr, "pexlan-replay: --axes %s reads m/s^2 already: drop --units ms2\n",
-                     options.axes.c_str());
-        return exitBadInput;
-    }
+}
 
+int replayInput(const Options& options) {
     if (options.input == "-") {
         std::ios::sync_with_stdio(false);
         return replay(options, std::cin);
@@ -561,4 +548,24 @@ int main(int argc, char** argv) {
         return exitBadInput;
     }
     return replay(options, file);
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+    CLI::App app{
+        "Feeds a recording of accelerometer samples through a tracker and writes what it "
+        "recognised: its outputs for every sample (the default), its events, or a summary; "
+        "optionally also a timeline picture.",
+        "pexlan-replay"};
+    Options options;
+    describeOptions(app, options);
+    if (const std::optional<int> status = pexlan::tools::parseCommandLine(app, argc, argv)) {
+        return *status;
+    }
+    if (options.axes != "remote" && options.units == "ms2") {
+        std::fprintf(stderr, "pexlan-replay: --axes %s reads m/s^2 already: drop --units ms2\n",
+                     options.axes.c_str());
+        return exitBadInput;
+    }
+    return replayInput(options);
 }

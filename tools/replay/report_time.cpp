@@ -1,6 +1,6 @@
 #include "report_time.h"
 
-#include <cstdlib>
+#include <algorithm>
 #include <limits>
 
 namespace pexlan::replay {
@@ -28,81 +28,101 @@ bool isDigit(char c) {
     return c >= '0' && c <= '9';
 }
 
-// A decimal number as its digits, without leading zeros, and the power of
-// ten of the last one.
+// A decimal number's parts as written: sign, the digits with at most one
+// point among them, and the power of ten its exponent adds.
 struct Decimal {
     bool negative = false;
-    std::string digits;
-    int exponent = 0;
+    std::string_view mantissa;
+    std::size_t point = 0;  // the point's index in mantissa, or its size without one
+    long exponent = 0;      // clamped to +-maxExponent
 };
+
+std::optional<long> exponentOf(std::string_view text) {
+    std::size_t i = 0;
+    const bool negative = i < text.size() && text[i] == '-';
+    if (i < text.size() && (text[i] == '-' || text[i] == '+')) {
+        ++i;
+    }
+    if (i == text.size()) {
+        return std::nullopt;
+    }
+    long exponent = 0;
+    for (; i < text.size(); ++i) {
+        if (!isDigit(text[i])) {
+            return std::nullopt;
+        }
+        exponent = std::min(exponent * 10 + (text[i] - '0'), maxExponent);
+    }
+    return negative ? -exponent : exponent;
+}
 
 std::optional<Decimal> decimalOf(std::string_view text) {
     Decimal d;
-    std::size_t i = 0;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
-        d.negative = text[i] == '-';
-        ++i;
+    if (!text.empty() && (text[0] == '+' || text[0] == '-')) {
+        d.negative = text[0] == '-';
+        text.remove_prefix(1);
     }
+    std::size_t i = 0;
     bool sawDigit = false;
-    bool sawPoint = false;
-    for (; i < text.size(); ++i) {
-        if (text[i] == '.' && !sawPoint) {
-            sawPoint = true;
-        } else if (isDigit(text[i])) {
+    d.point = std::string_view::npos;
+    for (; i < text.size() && text[i] != 'e' && text[i] != 'E'; ++i) {
+        if (isDigit(text[i])) {
             sawDigit = true;
-            if (!d.digits.empty() || text[i] != '0') {
-                d.digits += text[i];
-            }
-            d.exponent -= sawPoint ? 1 : 0;
+        } else if (text[i] == '.' && d.point == std::string_view::npos) {
+            d.point = i;
         } else {
-            break;
+            return std::nullopt;
         }
     }
     if (!sawDigit) {
         return std::nullopt;
     }
-    if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
-        const std::string exponentText(text.substr(i + 1));
-        char* end = nullptr;
-        const long exponent = std::strtol(exponentText.c_str(), &end, 10);
-        if (exponentText.empty() || *end != '\0' || !isDigit(exponentText.back())) {
+    d.mantissa = text.substr(0, i);
+    d.point = std::min(d.point, i);
+    if (i < text.size()) {
+        const std::optional<long> exponent = exponentOf(text.substr(i + 1));
+        if (!exponent) {
             return std::nullopt;
         }
-        // Far enough to overflow or to round to zero, yet safe to add to.
-        const long clamped = exponent > maxExponent    ? maxExponent
-                             : exponent < -maxExponent ? -maxExponent
-                                                       : exponent;
-        d.exponent += static_cast<int>(clamped);
-        i = text.size();
-    }
-    if (i != text.size()) {
-        return std::nullopt;
+        d.exponent = *exponent;
     }
     return d;
 }
 
-// The digits times ten to `exponent`, rounded to an integer; nothing when
-// it does not fit.
-std::optional<std::int64_t> rounded(const std::string& digits, int exponent) {
-    const int integerDigits = static_cast<int>(digits.size()) + exponent;
-    if (digits.empty() || integerDigits <= 0) {
-        const bool half = integerDigits == 0 && !digits.empty() && digits[0] >= '5';
-        return half ? 1 : 0;
+// |d| times ten to `shift`, rounded to the nearest integer, halves away from
+// zero (the first digit dropped decides); nothing when it does not fit.
+std::optional<std::int64_t> roundedMagnitude(const Decimal& d, long shift) {
+    // Digits before the point, shifted: how many of the mantissa's digits
+    // (from its first) make the integer part.
+    const long integerDigits = static_cast<long>(d.point) + d.exponent + shift;
+    if (integerDigits < 0) {
+        return 0;  // below a tenth
     }
     std::int64_t value = 0;
-    for (int k = 0; k < integerDigits; ++k) {
-        const int digit = k < static_cast<int>(digits.size()) ? digits[k] - '0' : 0;
+    long position = 0;  // of the next digit, counted from the mantissa's first
+    for (const char c : d.mantissa) {
+        if (c == '.') {
+            continue;
+        }
+        const int digit = c - '0';
+        if (position == integerDigits) {
+            return digit >= 5
+                       ? (value == largest ? std::nullopt : std::optional<std::int64_t>(value + 1))
+                       : value;
+        }
         if (value > (largest - digit) / 10) {
             return std::nullopt;
         }
         value = value * 10 + digit;
+        ++position;
     }
-    const bool roundUp = integerDigits < static_cast<int>(digits.size()) &&
-                         digits[static_cast<std::size_t>(integerDigits)] >= '5';
-    if (roundUp && value == largest) {
-        return std::nullopt;
+    for (; position < integerDigits; ++position) {  // zeros the exponent appends
+        if (value > largest / 10) {
+            return std::nullopt;
+        }
+        value *= 10;
     }
-    return value + (roundUp ? 1 : 0);
+    return value;
 }
 }  // namespace
 
@@ -129,7 +149,7 @@ std::optional<std::int64_t> microsecondsOf(std::string_view text, TimeUnit unit,
         return std::nullopt;
     }
     const std::optional<std::int64_t> magnitude =
-        rounded(decimal->digits, decimal->exponent + microsecondExponent(unit));
+        roundedMagnitude(*decimal, microsecondExponent(unit));
     if (!magnitude) {
         why = "expected a time within 2^63 microseconds";
         return std::nullopt;
