@@ -604,6 +604,32 @@ describe('robustness', { timeout: SUITE_TIMEOUT_MS }, () => {
         await page.close();
     });
 
+    test('timeline labels stay readable where a line crosses them', async () => {
+        // x held at 2.3 g draws its line through the "2 g" label.
+        const page = await openPage('#replay');
+        const text = `x,y,z\n${'2.3,0,1\n'.repeat(1000)}`;
+        await page.locator('#replay-file').setInputFiles({
+            name: 'crossing.csv', mimeType: 'text/csv', buffer: Buffer.from(text),
+        });
+        await waitForLoaded(page, 'crossing.csv');
+        await page.locator('#replay-end').click();
+        await waitForSample(page, 999);
+        const reddish = await page.locator('#timeline').evaluate((canvas) => {
+            // The "2 g" label's patch: left edge, above the 2 g grid line of a
+            // 200 px plot (see Timeline in views.js).
+            const ratio = canvas.width / canvas.clientWidth;
+            const { data } = canvas.getContext('2d').getImageData(
+                3 * ratio, 20 * ratio, 18 * ratio, 10 * ratio);
+            let count = 0;
+            for (let k = 0; k < data.length; k += 4) {
+                count += data[k] > 200 && data[k + 1] < 170 && data[k + 2] < 170 ? 1 : 0;
+            }
+            return count;
+        });
+        assert.equal(reddish, 0, 'the x line should pass behind the label, not over it');
+        await page.close();
+    });
+
     test('a gauge squeezed under 8 px neither throws nor stops playback', async () => {
         const page = await openPage('#replay', PHONE);
         await page.addStyleTag({ content: '#attitude { width: 4px !important; }' });
