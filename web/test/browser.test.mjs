@@ -5,6 +5,7 @@
 //   PEXLAN_WEB_ARTIFACTS=<folder for screenshots> node --test test/browser.test.mjs
 import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
+import http from 'node:http';
 import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { dirname, join } from 'node:path';
@@ -776,6 +777,49 @@ describe('slow phones', { timeout: SUITE_TIMEOUT_MS }, () => {
 });
 
 describe('offline', { timeout: SUITE_TIMEOUT_MS }, () => {
+    // A server that answers through the page's own until told to hold every
+    // request unanswered, as a network that has stalled.
+    async function stallingProxy() {
+        const requests = new Set();
+        const proxy = http.createServer((request, response) => {
+            requests.add(response);
+            response.on('close', () => requests.delete(response));
+            if (proxy.stalled) {
+                return;
+            }
+            const upstream = http.request(new URL(request.url, baseUrl),
+                { method: request.method, headers: request.headers }, (answer) => {
+                    response.writeHead(answer.statusCode, answer.headers);
+                    answer.pipe(response);
+                });
+            request.pipe(upstream);
+        });
+        await new Promise((resolve) => proxy.listen(0, '127.0.0.1', resolve));
+        proxy.url = `http://127.0.0.1:${proxy.address().port}/`;
+        proxy.stop = () => {
+            for (const response of requests) {
+                response.destroy();
+            }
+            return new Promise((resolve) => proxy.close(resolve));
+        };
+        return proxy;
+    }
+
+    test('a repeat visit does not wait for a stalled network', async () => {
+        const proxy = await stallingProxy();
+        const profile = await freshProfile();
+        const page = await profile.newPage();
+        await page.goto(`${proxy.url}#replay`);
+        await page.waitForSelector('body[data-ready="true"]');
+        await page.evaluate(() => navigator.serviceWorker.ready);
+        proxy.stalled = true;
+        await page.reload({ waitUntil: 'commit' });
+        await page.waitForSelector('body[data-ready="true"]');
+        assert.match(await page.locator('#replay-status').textContent(), / in all/);
+        await page.close();
+        await proxy.stop();
+    });
+
     // Runs last: it stops the server, so nothing but the page's offline copy
     // can answer. A fresh profile opens the page once, as a first-time
     // visitor would, and opens no recording but the first.
