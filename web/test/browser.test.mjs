@@ -566,7 +566,7 @@ describe('screen readers', { timeout: SUITE_TIMEOUT_MS }, () => {
 
 describe('small screens', { timeout: SUITE_TIMEOUT_MS }, () => {
     for (const viewport of [{ width: 320, height: 568 }, PHONE]) {
-        test(`nothing overflows at ${viewport.width}×${viewport.height}`, async () => {
+        test(`nothing overflows at ${viewport.width}×${viewport.height}, in either mode`, async () => {
             const page = await openPage('#replay', viewport);
             await page.locator('#replay-end').click();
             await waitForSample(page, await page.locator('#replay-position').getAttribute('max'));
@@ -589,6 +589,12 @@ describe('small screens', { timeout: SUITE_TIMEOUT_MS }, () => {
             });
             await screenshot(page, `replay-${viewport.width}.png`);
             assert.deepEqual(overflowing, []);
+            await page.evaluate(() => {
+                location.hash = '#live';
+            });
+            await page.waitForFunction(() => document.body.dataset.mode === 'live');
+            assert.equal(await page.evaluate(() =>
+                document.documentElement.scrollWidth <= window.innerWidth), true, 'live mode');
             page.assertNoProblems();
             await page.close();
         });
