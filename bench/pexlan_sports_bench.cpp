@@ -1,5 +1,6 @@
 // Per-sample cost of the tracker against the floor on the same streams in the
-// same run, of the C API's batch and single-sample calls, the cost of copying
+// same run, of the C API's batch and single-sample calls, of the input adapter
+// per 100 Hz sample it makes from reports at 250 and 1000 Hz, the cost of copying
 // a tracker against memcpy, and how the cost grows with the number of trackers
 // driven in parallel. After Google Benchmark's own output a summary table
 // gives medians and ratios. Extra flags, used by scripts/bench.sh:
@@ -23,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "adapter_reports.h"
 #include "bench_streams.h"
 #include "pexlan_sports_c.h"
 #include "sample_loops.h"
@@ -91,6 +93,35 @@ void cSingleOnStream(benchmark::State& state, const Stream* stream) {
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(results.size()));
 }
 
+// The adapter as a live host drives it: one report per call, each grid
+// sample handed to a callback. Cost per grid sample made.
+void adapterOnReports(benchmark::State& state, const ReportStream* stream) {
+    pexlan_sports::Resampler resampler;
+    std::vector<pexlan_sports::GridSample> grid(stream->gridSamples);
+    for (auto _ : state) {
+        resampler.reset();
+        std::size_t written = 0;
+        for (const pexlan_sports::Report& report : stream->reports) {
+            resampler.push(&report, 1,
+                           [&](const pexlan_sports::GridSample& s) { grid[written++] = s; });
+        }
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(grid.size()));
+}
+
+// The adapter over a whole recording in one call, as a replay tool drives it.
+void adapterBatch(benchmark::State& state, const ReportStream* stream) {
+    pexlan_sports::Resampler resampler;
+    std::vector<pexlan_sports::GridSample> grid(stream->gridSamples);
+    for (auto _ : state) {
+        resampler.reset();
+        resampler.process(stream->reports.data(), stream->reports.size(), grid.data(), grid.size());
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(grid.size()));
+}
+
 // A tracker in the middle of a session, so that copies move real state.
 std::unique_ptr<PexlanSports> busyTracker() {
     auto tracker = std::make_unique<PexlanSports>();
@@ -147,6 +178,12 @@ void registerBenchmarks() {
         benchmark::RegisterBenchmark(("Floor/" + stream.name).c_str(), floorOnStream, &stream);
         benchmark::RegisterBenchmark(("CBatch/" + stream.name).c_str(), cBatchOnStream, &stream);
         benchmark::RegisterBenchmark(("CSingle/" + stream.name).c_str(), cSingleOnStream, &stream);
+    }
+    for (const ReportStream& stream : adapterStreams()) {
+        benchmark::RegisterBenchmark(("Adapter/push/" + stream.name).c_str(), adapterOnReports,
+                                     &stream);
+        benchmark::RegisterBenchmark(("Adapter/batch/" + stream.name).c_str(), adapterBatch,
+                                     &stream);
     }
     benchmark::RegisterBenchmark("Copy/construct", copyConstruct);
     benchmark::RegisterBenchmark("Copy/assign", copyAssign);
@@ -219,6 +256,7 @@ class SummaryReporter : public benchmark::ConsoleReporter {
         std::printf("\n");
         printStreams();
         printBindings();
+        printAdapter();
         printCopies();
         printThreads();
     }
@@ -301,6 +339,40 @@ class SummaryReporter : public benchmark::ConsoleReporter {
             std::printf(
                 "(ns per sample; ratio to the C++ call; Python: process_many, median wall "
                 "time)\n\n");
+        }
+    }
+
+    // The adapter's cost per grid sample against the tracker's per sample on
+    // the stream the reports were rendered from, in the same run.
+    void printAdapter() const {
+        bool header = false;
+        for (const ReportStream& stream : adapterStreams()) {
+            const double trackerNs = nsPerSample("Tracker/" + stream.source->name, *stream.source);
+            if (trackerNs == 0) {
+                continue;
+            }
+            for (const char* mode : {"push", "batch"}) {
+                const Times* t = find(std::string("Adapter/") + mode + "/" + stream.name);
+                if (!t) {
+                    continue;
+                }
+                if (!header) {
+                    std::printf("%-24s %8s %14s %12s %7s\n", "adapter", "reports", "ns per sample",
+                                "tracker ns", "ratio");
+                    header = true;
+                }
+                const double ns =
+                    median(t->cpu) * nanosecondsPerSecond / static_cast<double>(stream.gridSamples);
+                std::printf("%-24s %8zu %14.2f %12.2f %7.3f\n",
+                            (std::string(mode) + " " + stream.name).c_str(), stream.reports.size(),
+                            ns, trackerNs, ns / trackerNs);
+            }
+        }
+        if (header) {
+            std::printf(
+                "(ns per 100 Hz sample made, median CPU time; ratio to the tracker's ns per "
+                "sample on the source stream; push: one report per call with a callback; "
+                "batch: one call)\n\n");
         }
     }
 

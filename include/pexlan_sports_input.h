@@ -69,8 +69,9 @@
 namespace pexlan_sports {
 
 namespace detail {
+struct AxisMapSteps;
 struct ResamplerSteps;
-}
+}  // namespace detail
 
 /* Why a call refused its arguments. The values equal the C API's
  * PEXLAN_SPORTS_INPUT_* codes. */
@@ -163,6 +164,8 @@ class PEXLAN_SPORTS_INPUT_API AxisMap {
     double unitsPerG() const;
 
   private:
+    friend struct detail::AxisMapSteps; /* the library's own helpers */
+
     signed char sourceAxis_[3];
     signed char sign_[3];
     double unitsPerG_;
@@ -251,13 +254,15 @@ class PEXLAN_SPORTS_INPUT_API Resampler {
     friend struct detail::ResamplerSteps; /* the library's own helpers */
 
     ResamplerConfig config_;
-    bool started_;               /* a report has been accepted */
-    std::int64_t t0_;            /* first accepted report's time, us */
-    GridSample previous_;        /* accepted report before latest_, mapped */
-    GridSample latest_;          /* last accepted report, mapped */
-    std::uint64_t nextSecond_;   /* whole seconds of the next grid time's k (k / rate) */
-    std::uint32_t nextPhase_;    /* remainder of k (k % rate) */
-    std::uint64_t nextOffsetUs_; /* next grid time - t0, us */
+    bool started_;                  /* a report has been accepted */
+    std::int64_t t0_;               /* first accepted report's time, us */
+    GridSample previous_;           /* accepted report before latest_, mapped */
+    GridSample latest_;             /* last accepted report, mapped */
+    std::uint64_t nextIndex_;       /* k of the next grid time */
+    std::uint64_t nextOffsetUs_;    /* next grid time - t0, us */
+    std::uint32_t offsetRemainder_; /* (2k * 1000000 + rate) mod (2 * rate) for that k */
+    std::uint32_t stepUs_;          /* 2000000 div (2 * rate): whole us per grid step */
+    std::uint32_t stepRemainder_;   /* 2000000 mod (2 * rate) */
     InputCounters counters_;
 };
 
@@ -311,7 +316,8 @@ void Resampler::push(const Report* reports, std::size_t count, Sink&& sink) {
         }
         reports += done.reportsUsed;
         count -= done.reportsUsed;
-        if (count == 0 && pending() == 0) {
+        /* A call that leaves samples pending has filled the chunk. */
+        if (count == 0 && done.samplesWritten < sinkChunk) {
             return;
         }
     }
@@ -327,7 +333,8 @@ void TrackedInput::push(const Report* reports, std::size_t count, Sink&& sink) {
         }
         reports += done.reportsUsed;
         count -= done.reportsUsed;
-        if (count == 0 && pending() == 0) {
+        /* A call that leaves samples pending has filled the chunk. */
+        if (count == 0 && done.samplesWritten < sinkChunk) {
             return;
         }
     }

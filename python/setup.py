@@ -12,10 +12,11 @@ from wheel.bdist_wheel import bdist_wheel
 
 SOURCE_ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 LIBRARY = "libpexlan_sports.so.1"  # the soname, the name the package loads first
+INPUT_LIBRARY = "libpexlan_sports_input.so.1"  # loaded from beside LIBRARY
 
 
 class BuildPyWithLibrary(build_py):
-    """Also builds the library and copies it, and the licence, into the package."""
+    """Also builds the libraries and copies them, and the licence, into the package."""
 
     def run(self) -> None:
         super().run()
@@ -33,9 +34,13 @@ class BuildPyWithLibrary(build_py):
             ],
             check=True,
         )
-        subprocess.run(["cmake", "--build", build_dir, "--target", "pexlan_sports"], check=True)
+        subprocess.run(
+            ["cmake", "--build", build_dir, "--target", "pexlan_sports", "pexlan_sports_input"],
+            check=True,
+        )
         package_dir = os.path.join(self.build_lib, "pexlan_sports")
-        shutil.copyfile(os.path.join(build_dir, LIBRARY), os.path.join(package_dir, LIBRARY))
+        for library in (LIBRARY, INPUT_LIBRARY):
+            shutil.copyfile(os.path.join(build_dir, library), os.path.join(package_dir, library))
         shutil.copyfile(os.path.join(SOURCE_ROOT, "LICENSE"), os.path.join(package_dir, "LICENSE"))
 
 

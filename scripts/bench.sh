@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds the benchmarks in Release, counts instructions per sample with
 # callgrind, times the Python binding's process_many, then times the tracker
-# against the floor and against the C API's calls, copies against memcpy, and
-# one tracker per thread on 1 to 8 threads, and prints the tables.
+# against the floor and against the C API's calls, the input adapter against
+# the tracker, copies against memcpy, and one tracker per thread on 1 to 8
+# threads, and prints the tables.
 # Installs what it needs from Debian first.
 # Usage: scripts/bench.sh [build-dir]
 #   BENCH_CPU=N          CPU the single-threaded runs are pinned to (default: the last)
@@ -33,7 +34,7 @@ mkdir -p "$build/streams"
 PYTHONPATH="$root/python" PEXLAN_SPORTS_LIBRARY="$build" PYTHONDONTWRITEBYTECODE=1 \
     taskset -c "$cpu" python3 "$root/bench/python_bench.py" "$build/streams" "$build/python.txt"
 echo "== single-threaded, pinned to CPU $cpu"
-taskset -c "$cpu" "$bench" --benchmark_filter='^(Tracker|Floor|CBatch|CSingle|Copy)/' \
+taskset -c "$cpu" "$bench" --benchmark_filter='^(Tracker|Floor|CBatch|CSingle|Adapter|Copy)/' \
     --benchmark_repetitions="$repetitions" --benchmark_enable_random_interleaving=true \
     --instructions="$build/instructions.txt" --python="$build/python.txt"
 echo "== one tracker per thread"

@@ -31,10 +31,11 @@ fi
 
 # shellcheck source=ensure-deps.sh
 . "$root/scripts/ensure-deps.sh"
-# clang and its sanitizer and libFuzzer runtimes for the reliability checks.
+# clang and its sanitizer and libFuzzer runtimes for the reliability checks;
+# SDL2 for pexlan-live.
 reliability_packages=()
 [ "$quick" = 1 ] || reliability_packages=(clang libclang-rt-14-dev)
-ensure_deps "${web_packages[@]}" "${reliability_packages[@]}"
+ensure_deps "${web_packages[@]}" "${reliability_packages[@]}" libsdl2-dev
 
 werror=OFF
 [ "${CI:-}" = true ] && werror=ON

@@ -1,8 +1,9 @@
 # Builds the .deb as a distributor would (a Release tree with the prefix
 # /usr, packaged by CPack) and checks it: the library in the multiarch
-# directory, both headers, the CMake and pkg-config packages, the Python
-# package, the commands with their man pages and the copyright file; then
-# lintian, whose warnings are shown and whose errors fail the test.
+# directory, both headers, the CMake and pkg-config packages, the input
+# library with its headers and pkg-config file, the Python package, the
+# commands with their man pages and the copyright file; then lintian, whose
+# warnings are shown and whose errors fail the test.
 #
 # cmake -DSOURCE_DIR=... -DWORK_DIR=... -DGENERATOR=... -DC_COMPILER=...
 #       -DCXX_COMPILER=... -DLIBRARY_ARCHITECTURE=... -P check_deb_package.cmake
@@ -36,6 +37,10 @@ set(expected_files
     "${libdir}/cmake/PexlanSports/PexlanSportsConfigVersion.cmake"
     "${libdir}/cmake/PexlanSports/PexlanSportsTargets.cmake"
     "${libdir}/pkgconfig/pexlan_sports.pc"
+    "./usr/include/pexlan_sports_input.h"
+    "./usr/include/pexlan_sports_input_c.h"
+    "${libdir}/libpexlan_sports_input.so.1 -> "
+    "${libdir}/pkgconfig/pexlan_sports_input.pc"
     "./usr/lib/python3/dist-packages/pexlan_sports/__init__.py"
     "./usr/lib/python3/dist-packages/pexlan_sports/_install_layout.py"
     "./usr/lib/python3/dist-packages/pexlan_sports/py.typed"
@@ -44,6 +49,11 @@ set(expected_files
     "./usr/share/man/man1/pexlan-synth.1.gz"
     "./usr/share/man/man1/pexlan-replay.1.gz"
     "./usr/share/doc/pexlan-sports/copyright")
+# pexlan-live is built only where SDL2 is found; where it is, it comes with
+# its man page like the other commands.
+if(contents MATCHES "\\./usr/bin/pexlan-live\n")
+    list(APPEND expected_files "./usr/share/man/man1/pexlan-live.1.gz")
+endif()
 foreach(file IN LISTS expected_files)
     string(FIND "${contents}" "${file}" at)
     if(at EQUAL -1)

@@ -2,7 +2,8 @@
 # tracker class (constructors, assignment, destructor, vtable, typeinfo, the
 # per-sample call and the two constants) and the C API, and no internal helper.
 #
-# cmake -DLIBRARY=... -DNM=... -P check_exports.cmake
+# cmake -DLIBRARY=... -DNM=... [-DEXPECTED_FILE=...] -P check_exports.cmake
+# (EXPECTED_FILE lists another library's interface, one demangled name a line)
 # or, to build the library in another build type first (no link-time
 # optimisation in Debug, so the vtable and typeinfo come out weak):
 # cmake -DSOURCE_DIR=... -DWORK_DIR=... -DBUILD_TYPE=... -DGENERATOR=...
@@ -27,27 +28,31 @@ if(NOT status EQUAL 0)
     message(FATAL_ERROR "${NM} failed (${status}): ${errors}")
 endif()
 
-set(expected
-    "PexlanSports::PexlanSports()"
-    "PexlanSports::PexlanSports(PexlanSports const&)"
-    "PexlanSports::operator=(PexlanSports const&)"
-    "PexlanSports::pexlanSpors(float, float, float, float&, short&, float&, float&)"
-    "PexlanSports::~PexlanSports()"
-    "PexlanSports::compactionKeep"
-    "PexlanSports::historyLength"
-    "typeinfo for PexlanSports"
-    "typeinfo name for PexlanSports"
-    "vtable for PexlanSports"
-    pexlan_sports_action_name
-    pexlan_sports_clone
-    pexlan_sports_copy
-    pexlan_sports_create
-    pexlan_sports_destroy
-    pexlan_sports_process
-    pexlan_sports_process_batch
-    pexlan_sports_process_columns
-    pexlan_sports_version_number
-    pexlan_sports_version_string)
+if(DEFINED EXPECTED_FILE)
+    file(STRINGS "${EXPECTED_FILE}" expected)
+else()
+    set(expected
+        "PexlanSports::PexlanSports()"
+        "PexlanSports::PexlanSports(PexlanSports const&)"
+        "PexlanSports::operator=(PexlanSports const&)"
+        "PexlanSports::pexlanSpors(float, float, float, float&, short&, float&, float&)"
+        "PexlanSports::~PexlanSports()"
+        "PexlanSports::compactionKeep"
+        "PexlanSports::historyLength"
+        "typeinfo for PexlanSports"
+        "typeinfo name for PexlanSports"
+        "vtable for PexlanSports"
+        pexlan_sports_action_name
+        pexlan_sports_clone
+        pexlan_sports_copy
+        pexlan_sports_create
+        pexlan_sports_destroy
+        pexlan_sports_process
+        pexlan_sports_process_batch
+        pexlan_sports_process_columns
+        pexlan_sports_version_number
+        pexlan_sports_version_string)
+endif()
 
 # Each line is "address type name". Every type counts: without link-time
 # optimisation the vtable and the typeinfo are weak (V), yet just as exported.

@@ -1,7 +1,7 @@
-// A tracker call never allocates: every allocation function of this test
-// binary counts its calls, and a long session with copies runs between two
-// readings of the count. (Its own binary, because it replaces the global
-// allocation functions.)
+// Neither a tracker call nor the input adapter after construction allocates:
+// every allocation function of this test binary counts its calls, and long
+// sessions run between two readings of the count. (Its own binary, because
+// it replaces the global allocation functions.)
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,6 +13,8 @@
 #include <new>
 #include <vector>
 
+#include "pexlan_sports_input.h"
+#include "pexlan_sports_input_c.h"
 #include "tracker_test_support.h"
 
 namespace {
@@ -158,6 +160,65 @@ TEST(NoAllocation, TrackerCallsCopiesAndAssignmentsNeverAllocate) {
     for (short action : {ActionSideNegative, ActionThrust, ActionLiftPositive, ActionRepeat}) {
         EXPECT_NE(std::count(actions.begin(), actions.end(), action), 0) << action;
     }
+}
+
+// The input library allocates only when its objects are made: pushing
+// reports, copying, resetting, maps and the C calls on existing handles
+// never do.
+TEST(NoAllocation, InputAdapterNeverAllocatesAfterConstruction) {
+    const std::vector<Sample> samples = longSession();
+    std::vector<pexlan_sports::Report> reports;
+    std::int64_t t = 0;
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        t += 3000 + static_cast<std::int64_t>(i * 7919 % 2000);  // 200 to 333 Hz
+        if (i % 700 == 0) {
+            t += 100000;  // a dropout
+        }
+        reports.push_back({i % 300 == 0 ? t - 5000 : t, samples[i].x, samples[i].y, samples[i].z});
+    }
+    auto input = std::make_unique<pexlan_sports::TrackedInput>();
+    auto spare = std::make_unique<pexlan_sports::TrackedInput>();
+    pexlan_sports::Resampler resampler;
+    pexlan_sports::TrackedSample chunk[16];
+    std::vector<pexlan_sports::GridSample> grid(2 * reports.size());
+    PexlanSportsResampler* handle = pexlan_sports_resampler_create(nullptr, nullptr);
+    ASSERT_NE(handle, nullptr);
+    std::size_t actionSamples = 0;
+    std::size_t written = 0;
+
+    const long before = allocations.load();
+    for (std::size_t next = 0; next < reports.size() || input->pending() > 0;) {
+        const std::size_t batch = std::min<std::size_t>(37, reports.size() - next);
+        const pexlan_sports::Progress done =
+            input->process(reports.data() + next, batch, chunk, 16);
+        next += done.reportsUsed;
+        for (std::size_t i = 0; i < done.samplesWritten; ++i) {
+            actionSamples += chunk[i].action != ActionNone;
+        }
+        if (next % 1000 < batch) {
+            *spare = *input;
+        }
+    }
+    resampler.push(reports.data(), reports.size(),
+                   [&](const pexlan_sports::GridSample& s) { grid[written++ % grid.size()] = s; });
+    for (const pexlan_sports::Report& r : reports) {
+        pexlan_sports_resampler_push(
+            handle, r.tUs, r.x, r.y, r.z, [](void*, const PexlanSportsGridSample*) {}, nullptr);
+    }
+    pexlan_sports::AxisMap map;
+    pexlan_sports::AxisMap::byName("sdl", map);
+    const int axes[3] = {1, 0, 2};
+    const int signs[3] = {1, -1, 1};
+    pexlan_sports::AxisMap::custom(axes, signs, 9.80665, map);
+    map.apply(reports[0]);
+    input->reset();
+    resampler.reset();
+    EXPECT_EQ(allocations.load() - before, 0);
+
+    pexlan_sports_resampler_destroy(handle);
+    EXPECT_GT(written, reports.size() / 4);
+    EXPECT_GT(spare->counters().heldGaps, 0u);
+    EXPECT_GT(actionSamples, 0u);
 }
 
 }  // namespace

@@ -8,6 +8,15 @@ accelerometer, through the library's C API.
 """
 
 from ._library import LibraryNotFoundError, library_path
+from ._resampler import (
+    AxisMap,
+    Counters,
+    GridSample,
+    GridSamples,
+    InputError,
+    Resampler,
+    resample,
+)
 from ._tracker import (
     Action,
     Columns,
@@ -21,13 +30,20 @@ from ._version import __version__
 
 __all__ = [
     "Action",
+    "AxisMap",
     "Columns",
+    "Counters",
+    "GridSample",
+    "GridSamples",
+    "InputError",
     "LibraryNotFoundError",
+    "Resampler",
     "Result",
     "Tracker",
     "TrackerError",
     "action_name",
     "library_path",
     "library_version",
+    "resample",
     "__version__",
 ]

@@ -48,14 +48,6 @@ AxisMap builtIn(int sx, int sy, int sz, int gx, int gy, int gz, double unitsPerG
     return map;
 }
 
-// Each value in double, divided once, rounded once to float. The sign is a
-// negation, not a product, so that it flips a NaN's sign bit on every build
-// like any other value's.
-float mappedValue(float source, int sign, double unitsPerG) {
-    const double value = static_cast<double>(source);
-    return static_cast<float>((sign < 0 ? -value : value) / unitsPerG);
-}
-
 }  // namespace
 
 AxisMap::AxisMap() : sourceAxis_{0, 1, 2}, sign_{1, 1, 1}, unitsPerG_(1.0) {}
@@ -108,11 +100,8 @@ InputStatus AxisMap::custom(const int sourceAxis[3], const int sign[3], double u
 }
 
 Report AxisMap::apply(const Report& report) const {
-    const float source[axisCount] = {report.x, report.y, report.z};
-    Report result = report;
-    result.x = mappedValue(source[sourceAxis_[0]], sign_[0], unitsPerG_);
-    result.y = mappedValue(source[sourceAxis_[1]], sign_[1], unitsPerG_);
-    result.z = mappedValue(source[sourceAxis_[2]], sign_[2], unitsPerG_);
+    const GridSample m = detail::AxisMapSteps::mapped(*this, report);
+    const Report result = {m.tUs, m.x, m.y, m.z};
     return result;
 }
 

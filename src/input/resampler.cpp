@@ -1,15 +1,13 @@
 // The resampler: accepted reports in, samples on a steady grid out.
 //
-// State is the first accepted time t0, the last two accepted reports and the
-// next grid index k, kept as whole seconds and a phase (k = second * rate +
-// phase) so that its grid time never overflows:
-//   t0 + floor((k * 1000000 + rate / 2) / rate)
-//     = t0 + second * 1000000 + floor((2 * phase * 1000000 + rate) / (2 * rate)).
-// Grid times up to the last accepted report are pending until written. A new
-// report is only taken once nothing is pending, so every pending grid time
-// lies after the previous accepted report and at or before the last one.
-#include <cmath>
-#include <cstring>
+// State is the first accepted time t0, the last two accepted reports (mapped)
+// and the next grid index k with its offset from t0,
+//   floor((k * 1000000 + rate / 2) / rate) = floor((2k * 1000000 + rate) / (2 * rate)),
+// kept as a quotient and remainder that step by 2000000 each time, so no grid
+// time needs a division. Grid times up to the last accepted report are pending
+// until written. A new report is only taken once nothing is pending, so every
+// pending grid time lies after the previous accepted report and at or before
+// the last one.
 #include <stdexcept>
 
 #include "input_internal.h"
@@ -30,11 +28,6 @@ std::int64_t advancedUs(std::int64_t a, std::uint64_t offset) {
     return static_cast<std::int64_t>(static_cast<std::uint64_t>(a) + offset);
 }
 
-// Offset of grid index second * rate + phase from t0, us.
-std::uint64_t gridOffsetUs(std::uint64_t second, std::uint64_t phase, std::uint64_t rate) {
-    return second * microsecondsPerSecond + (2 * phase * microsecondsPerSecond + rate) / (2 * rate);
-}
-
 // How many grid indices have an offset of at most spanUs: within each whole
 // second there are rate of them, and in the part-second f those with
 // floor((2m * 1000000 + rate) / (2 * rate)) <= f, i.e. m < rate * (2f + 1) / 2000000.
@@ -43,16 +36,6 @@ std::uint64_t gridCountUpTo(std::uint64_t spanUs, std::uint64_t rate) {
     const std::uint64_t part = spanUs % microsecondsPerSecond;
     const std::uint64_t twice = 2 * microsecondsPerSecond;
     return seconds * rate + (rate * (2 * part + 1) + twice - 1) / twice;
-}
-
-// The float with its quiet bit set, as the hardware passes a NaN operand on.
-float quieted(float nan) {
-    constexpr std::uint32_t quietBit = std::uint32_t{1} << 22;
-    std::uint32_t bits;
-    std::memcpy(&bits, &nan, sizeof bits);
-    bits |= quietBit;
-    std::memcpy(&nan, &bits, sizeof bits);
-    return nan;
 }
 
 // a + (b - a) * fraction in double, rounded once to float. Which operand's
@@ -66,22 +49,12 @@ float interpolate(float a, float b, double fraction) {
         return static_cast<float>(result);
     }
     if (std::isnan(a)) {
-        return quieted(a);
+        return detail::quieted(a);
     }
     if (std::isnan(b)) {
-        return quieted(b);
+        return detail::quieted(b);
     }
     return static_cast<float>(result);
-}
-
-bool hasNonFinite(const GridSample& sample) {
-    return !std::isfinite(sample.x) || !std::isfinite(sample.y) || !std::isfinite(sample.z);
-}
-
-GridSample mapped(const AxisMap& axes, const Report& report) {
-    const Report m = axes.apply(report);
-    const GridSample sample = {m.tUs, m.x, m.y, m.z};
-    return sample;
 }
 
 }  // namespace
@@ -106,13 +79,16 @@ Resampler::Resampler(const ResamplerConfig& config) : config_(config) {
 
 void Resampler::reset() {
     const GridSample none = {0, 0.0f, 0.0f, 0.0f};
+    const std::uint32_t twiceRate = 2 * static_cast<std::uint32_t>(config_.rateHz);
     started_ = false;
     t0_ = 0;
     previous_ = none;
     latest_ = none;
-    nextSecond_ = 0;
-    nextPhase_ = 0;
+    nextIndex_ = 0;
     nextOffsetUs_ = 0;
+    offsetRemainder_ = static_cast<std::uint32_t>(config_.rateHz);  // k = 0: rate mod 2 rate
+    stepUs_ = 2 * microsecondsPerSecond / twiceRate;
+    stepRemainder_ = 2 * microsecondsPerSecond % twiceRate;
     counters_ = InputCounters();
 }
 
@@ -121,8 +97,7 @@ std::uint64_t Resampler::pending() const {
         return 0;
     }
     const std::uint64_t rate = static_cast<std::uint64_t>(config_.rateHz);
-    const std::uint64_t released = gridCountUpTo(elapsedUs(t0_, latest_.tUs), rate);
-    return released - (nextSecond_ * rate + nextPhase_);
+    return gridCountUpTo(elapsedUs(t0_, latest_.tUs), rate) - nextIndex_;
 }
 
 InputCounters Resampler::counters() const {
@@ -147,33 +122,48 @@ struct detail::ResamplerSteps {
             ++r.counters_.dropped;
             return;
         }
-        const GridSample sample = mapped(r.config_.axes, report);
+        const float source[3] = {report.x, report.y, report.z};
+        const AxisMap& axes = r.config_.axes;
+        const float x = AxisMapSteps::value(axes, source, 0);
+        const float y = AxisMapSteps::value(axes, source, 1);
+        const float z = AxisMapSteps::value(axes, source, 2);
         if (!r.started_) {
             r.started_ = true;
             r.t0_ = report.tUs;
             r.counters_.firstUs = report.tUs;
-            r.latest_ = sample;
+            keep(r.latest_, report.tUs, x, y, z);
         } else if (elapsedUs(r.latest_.tUs, report.tUs) >
                    static_cast<std::uint64_t>(r.config_.maxGapUs)) {
             ++r.counters_.heldGaps;
         }
-        r.previous_ = r.latest_;
-        r.latest_ = sample;
+        keep(r.previous_, r.latest_.tUs, r.latest_.x, r.latest_.y, r.latest_.z);
+        keep(r.latest_, report.tUs, x, y, z);
         r.counters_.lastUs = report.tUs;
         ++r.counters_.accepted;
-        if (hasNonFinite(sample)) {
+        if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(z)) {
             ++r.counters_.nonFinite;
         }
     }
 
+    // Field by field: a whole-struct copy of values just stored one by one
+    // would wait for the stores to drain, every report.
+    static void keep(GridSample& into, std::int64_t tUs, float x, float y, float z) {
+        into.tUs = tUs;
+        into.x = x;
+        into.y = y;
+        into.z = z;
+    }
+
     static GridSample nextSample(Resampler& r) {
         const std::int64_t t = advancedUs(r.t0_, r.nextOffsetUs_);
-        const std::uint32_t rate = static_cast<std::uint32_t>(r.config_.rateHz);
-        if (++r.nextPhase_ == rate) {
-            r.nextPhase_ = 0;
-            ++r.nextSecond_;
+        const std::uint32_t twiceRate = 2 * static_cast<std::uint32_t>(r.config_.rateHz);
+        ++r.nextIndex_;
+        r.nextOffsetUs_ += r.stepUs_;
+        r.offsetRemainder_ += r.stepRemainder_;
+        if (r.offsetRemainder_ >= twiceRate) {
+            r.offsetRemainder_ -= twiceRate;
+            ++r.nextOffsetUs_;
         }
-        r.nextOffsetUs_ = gridOffsetUs(r.nextSecond_, r.nextPhase_, rate);
         ++r.counters_.samples;
         return valuesAt(r, t);
     }

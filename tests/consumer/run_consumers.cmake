@@ -69,6 +69,25 @@ foreach(language c python)
     endif()
 endforeach()
 
+# The input library: C++ through the same package, C through its own .pc file.
+set(input_dir "${source_dir}/tests/input/consumer")
+run_checked(ignored "${CMAKE_COMMAND}" -S "${input_dir}" -B "${WORK_DIR}/input-cmake-build"
+    -G "${GENERATOR}" -DCMAKE_BUILD_TYPE=Release "-DCMAKE_CXX_COMPILER=${CXX_COMPILER}"
+    "-DCMAKE_PREFIX_PATH=${prefix}")
+run_checked(ignored "${CMAKE_COMMAND}" --build "${WORK_DIR}/input-cmake-build")
+run_checked(input_cpp_output "${WORK_DIR}/input-cmake-build/input_consumer")
+run_checked(input_pc_flags pkg-config --cflags --libs pexlan_sports_input)
+separate_arguments(input_pc_flags UNIX_COMMAND "${input_pc_flags}")
+run_checked(ignored "${C_COMPILER}" -std=c99 -Wall -Wextra -Wpedantic -Werror
+    "${input_dir}/consumer.c" ${input_pc_flags} -o "${WORK_DIR}/input_consumer_c")
+set(ENV{LD_LIBRARY_PATH} "${prefix}/${LIBDIR}")
+run_checked(input_c_output "${WORK_DIR}/input_consumer_c")
+unset(ENV{LD_LIBRARY_PATH})
+if(NOT input_cpp_output MATCHES "^0 -0 0 1\n10000 " OR NOT input_c_output STREQUAL input_cpp_output)
+    message(FATAL_ERROR "the input consumers disagree or resample wrongly:\n"
+        "${input_cpp_output}\nversus\n${input_c_output}")
+endif()
+
 # The README shows the three consumers; the building guide, the CMake project.
 # The installed commands find the installed library through their relative
 # runtime path.

@@ -46,6 +46,13 @@ if(NOT at EQUAL 0)
     message(FATAL_ERROR "the installed package loaded ${library_path}, not its own copy")
 endif()
 
+# The input library travels in the wheel too.
+run_checked(grid "${venv}/bin/python" -c
+    "print(list(__import__('pexlan_sports').resample([0, 20000], [0, 0, 1, 2, 0, 1]).t_us))")
+if(NOT grid STREQUAL "[0, 10000, 20000]\n")
+    message(FATAL_ERROR "the wheel's resampler gave ${grid}")
+endif()
+
 set(ENV{PYTHONPATH} "${SOURCE_DIR}/python")
 set(ENV{PEXLAN_SPORTS_LIBRARY} "${BUILT_LIBRARY}")
 run_checked(built_output "${PYTHON}" "${example}")

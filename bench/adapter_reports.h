@@ -1,0 +1,27 @@
+// A benchmark stream as a device would report it: the input adapter's
+// benchmarks resample these reports back to 100 Hz.
+#ifndef PEXLAN_BENCH_ADAPTER_REPORTS_H
+#define PEXLAN_BENCH_ADAPTER_REPORTS_H
+
+#include <string>
+#include <vector>
+
+#include "bench_streams.h"
+#include "pexlan_sports_input.h"
+
+namespace pexlan::bench {
+
+struct ReportStream {
+    std::string name;      // "<stream>@<rate>Hz"
+    const Stream* source;  // the 100 Hz stream it was rendered from
+    std::vector<pexlan_sports::Report> reports;
+    std::size_t gridSamples;  // samples the adapter makes of them at 100 Hz
+};
+
+// The swinging stream reported at 250 and at 1000 Hz, timestamps jittered by
+// up to 30 % of a period; built once.
+const std::vector<ReportStream>& adapterStreams();
+
+}  // namespace pexlan::bench
+
+#endif  // PEXLAN_BENCH_ADAPTER_REPORTS_H

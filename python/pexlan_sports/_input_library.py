@@ -1,0 +1,148 @@
+"""Loading the pexlan_sports_input library, which lives beside the tracker
+library: wherever the tracker library was found (see _library.py), the input
+library is taken from the same directory, so the two always come from one
+build or one install.
+"""
+
+from __future__ import annotations
+
+import ctypes
+import functools
+import os
+import sys
+from typing import List
+
+from ._library import LibraryNotFoundError, library, library_path
+from ._version import __version__
+
+_MAJOR_VERSION = int(__version__.split(".")[0])
+
+
+class CReport(ctypes.Structure):
+    """PexlanSportsReport of pexlan_sports_input_c.h."""
+
+    _fields_ = [
+        ("t_us", ctypes.c_int64),
+        ("x", ctypes.c_float),
+        ("y", ctypes.c_float),
+        ("z", ctypes.c_float),
+    ]
+
+
+class CGridSample(ctypes.Structure):
+    """PexlanSportsGridSample of pexlan_sports_input_c.h."""
+
+    _fields_ = CReport._fields_
+
+
+class CAxisMap(ctypes.Structure):
+    """PexlanSportsAxisMap of pexlan_sports_input_c.h."""
+
+    _fields_ = [
+        ("source_axis", ctypes.c_int32 * 3),
+        ("sign", ctypes.c_int32 * 3),
+        ("units_per_g", ctypes.c_double),
+    ]
+
+
+class CResamplerConfig(ctypes.Structure):
+    """PexlanSportsResamplerConfig of pexlan_sports_input_c.h."""
+
+    _fields_ = [
+        ("rate_hz", ctypes.c_int32),
+        ("max_gap_us", ctypes.c_int64),
+        ("axes", CAxisMap),
+    ]
+
+
+class CInputCounters(ctypes.Structure):
+    """PexlanSportsInputCounters of pexlan_sports_input_c.h."""
+
+    _fields_ = [
+        ("accepted", ctypes.c_uint64),
+        ("dropped", ctypes.c_uint64),
+        ("held_gaps", ctypes.c_uint64),
+        ("non_finite", ctypes.c_uint64),
+        ("samples", ctypes.c_uint64),
+        ("first_us", ctypes.c_int64),
+        ("last_us", ctypes.c_int64),
+        ("input_rate_hz", ctypes.c_double),
+    ]
+
+
+def _file_names() -> List[str]:
+    if sys.platform == "win32":
+        return ["pexlan_sports_input.dll"]
+    if sys.platform == "darwin":
+        return [f"libpexlan_sports_input.{_MAJOR_VERSION}.dylib", "libpexlan_sports_input.dylib"]
+    return [f"libpexlan_sports_input.so.{_MAJOR_VERSION}", "libpexlan_sports_input.so"]
+
+
+def _declare_prototypes(lib: ctypes.CDLL) -> None:
+    handle = ctypes.c_void_p
+    status = ctypes.c_int
+    size_p = ctypes.POINTER(ctypes.c_size_t)
+    prototypes = {
+        "pexlan_sports_input_status_message": (ctypes.c_char_p, [ctypes.c_int]),
+        "pexlan_sports_input_version_number": (ctypes.c_long, []),
+        "pexlan_sports_axis_map_by_name": (status, [ctypes.c_char_p, ctypes.POINTER(CAxisMap)]),
+        "pexlan_sports_axis_map_custom": (
+            status,
+            [ctypes.c_int32 * 3, ctypes.c_int32 * 3, ctypes.c_double, ctypes.POINTER(CAxisMap)],
+        ),
+        "pexlan_sports_axis_map_apply": (
+            status,
+            [ctypes.POINTER(CAxisMap)] + [ctypes.c_float] * 3 + [ctypes.c_float * 3],
+        ),
+        "pexlan_sports_resampler_config_init": (status, [ctypes.POINTER(CResamplerConfig)]),
+        "pexlan_sports_resampler_create": (
+            handle,
+            [ctypes.POINTER(CResamplerConfig), ctypes.POINTER(ctypes.c_int)],
+        ),
+        "pexlan_sports_resampler_clone": (handle, [handle]),
+        "pexlan_sports_resampler_destroy": (None, [handle]),
+        "pexlan_sports_resampler_reset": (status, [handle]),
+        "pexlan_sports_resampler_process": (
+            status,
+            [handle, ctypes.c_void_p, ctypes.c_size_t, size_p, ctypes.c_void_p, ctypes.c_size_t,
+             size_p],
+        ),
+        "pexlan_sports_resampler_process_columns": (
+            status,
+            [handle, ctypes.c_void_p, ctypes.c_void_p, ctypes.c_size_t, size_p, ctypes.c_void_p,
+             ctypes.c_void_p, ctypes.c_size_t, size_p],
+        ),
+        "pexlan_sports_resampler_pending": (status, [handle, ctypes.POINTER(ctypes.c_uint64)]),
+        "pexlan_sports_resampler_counters": (status, [handle, ctypes.POINTER(CInputCounters)]),
+    }
+    for name, (restype, argtypes) in prototypes.items():
+        function = getattr(lib, name)
+        function.restype = restype
+        function.argtypes = argtypes
+
+
+def _open(path: str) -> ctypes.CDLL:
+    lib = ctypes.CDLL(path)
+    try:
+        _declare_prototypes(lib)
+    except AttributeError as error:
+        raise OSError(f"not a pexlan_sports_input library ({error})") from None
+    if lib.pexlan_sports_input_version_number() != library().pexlan_sports_version_number():
+        raise OSError("the input library does not belong to the tracker library beside it")
+    return lib
+
+
+@functools.lru_cache(maxsize=None)
+def input_library() -> ctypes.CDLL:
+    """The input library from the tracker library's directory (or, when the
+    tracker library came from the dynamic loader's search, from the same
+    search); raises LibraryNotFoundError."""
+    directory = os.path.dirname(library_path())
+    tried = []
+    for name in _file_names():
+        path = os.path.join(directory, name) if directory else name
+        try:
+            return _open(path)
+        except OSError as error:
+            tried.append((path, str(error)))
+    raise LibraryNotFoundError(tried)

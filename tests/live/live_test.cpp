@@ -1,0 +1,455 @@
+// pexlan-live without a real controller: SDL runs headless, and the tests
+// attach virtual controllers and push the sensor events a controller would
+// send.
+#include <SDL.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "axis_check.h"
+#include "axis_text.h"
+#include "live_command.h"
+#include "live_display.h"
+#include "live_session.h"
+#include "sdl_controllers.h"
+#include "session_feed.h"
+
+namespace {
+using namespace pexlan::live;
+
+const char* const virtualName = "pexlan virtual pad";
+constexpr double standardGravity = 9.80665;            // m/s^2 per g
+constexpr std::uint64_t reportPeriodUs = 4000;         // 250 Hz, as a DualShock 4 reports
+constexpr std::uint64_t deviceClockStartUs = 7000000;  // where the controller's clock stands
+constexpr int edgeToleranceSamples = 2;  // an event's edge after 250 Hz, against 100 Hz
+
+// Virtual controllers have no sensors in SDL 2.26; this one is said to have
+// an accelerometer, and the tests push its sensor events themselves.
+bool virtualPadHasAccelerometer(SDL_GameController* controller) {
+    const char* name = SDL_GameControllerName(controller);
+    return name != nullptr && std::string(name) == virtualName;
+}
+
+struct SensorReport {
+    std::uint64_t timeUs;
+    float metresPerSecond2[3];  // SDL's axes
+};
+
+// A bundled session as a controller reporting at 250 Hz would deliver it
+// (jittered timestamps, lost reports, values interpolated between the
+// session's samples), in m/s^2 on SDL's axes: the inverse of the sdl map.
+std::vector<SensorReport> renderAsSdlReports(const std::string& session) {
+    using namespace pexlan::input_test;
+    const Rendering dualShock4 = {250, 0.0, 0.3, 0.05, 11};  // Hz, phase, jitter, drops, seed
+    std::vector<SensorReport> reports;
+    for (const pexlan_sports::Report& r :
+         renderReports(loadSession(std::string(PEXLAN_SOURCE_DIR) + "/data/sessions/" + session),
+                       dualShock4)) {
+        reports.push_back(
+            {deviceClockStartUs + static_cast<std::uint64_t>(r.tUs),
+             {static_cast<float>(-r.x * standardGravity), static_cast<float>(r.z * standardGravity),
+              static_cast<float>(r.y * standardGravity)}});
+    }
+    return reports;
+}
+
+void pushSensorReport(SDL_JoystickID id, const SensorReport& report) {
+    SDL_Event event{};
+    event.type = SDL_CONTROLLERSENSORUPDATE;
+    event.csensor.which = id;
+    event.csensor.sensor = SDL_SENSOR_ACCEL;
+    event.csensor.timestamp_us = report.timeUs;
+    std::copy(report.metresPerSecond2, report.metresPerSecond2 + 3, event.csensor.data);
+    ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError();
+}
+
+// The three poses of --check-axes (flat, tip up, right edge down) as a
+// controller whose axes relate to the tracker's as `device` says would report
+// them: gravity reads +1 g along the axis pointing up. Each pose is first
+// held 0.2 s, too briefly to count, then long enough.
+std::vector<SensorReport> posesAsReports(const pexlan_sports::AxisMap& device) {
+    const int trackerUp[3][2] = {{2, +1}, {1, -1}, {0, +1}};  // axis, sign
+    const SensorReport moving = {0, {3, 3, 3}};
+    std::vector<SensorReport> reports;
+    std::uint64_t t = deviceClockStartUs;
+    for (const auto& up : trackerUp) {
+        for (const std::uint64_t holdUs : {200000, 800000}) {
+            SensorReport still = {0, {0, 0, 0}};
+            still.metresPerSecond2[device.sourceAxis(up[0])] =
+                static_cast<float>(device.sign(up[0]) * up[1] * standardGravity);
+            for (const std::uint64_t end = t + holdUs; t < end; t += reportPeriodUs) {
+                still.timeUs = t;
+                reports.push_back(still);
+            }
+            reports.push_back(moving);
+            reports.back().timeUs = t;
+            t += reportPeriodUs;
+        }
+    }
+    return reports;
+}
+
+void pushQuit() {
+    SDL_Event event{};
+    event.type = SDL_QUIT;
+    ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError();
+}
+
+std::string readAll(std::FILE* file) {
+    std::rewind(file);
+    std::string text;
+    char chunk[4096];
+    std::size_t got = 0;
+    while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0) {
+        text.append(chunk, got);
+    }
+    return text;
+}
+
+std::string readFile(const std::filesystem::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+// The named columns of every row of a CSV text, each row's joined by commas.
+std::vector<std::string> columns(const std::string& csv, const std::vector<std::string>& names) {
+    std::istringstream lines(csv);
+    std::string line;
+    std::getline(lines, line);
+    std::vector<std::string> header;
+    std::istringstream headerFields(line);
+    for (std::string field; std::getline(headerFields, field, ',');) {
+        header.push_back(field);
+    }
+    std::vector<std::string> rows;
+    while (std::getline(lines, line)) {
+        std::vector<std::string> fields;
+        std::istringstream rowFields(line);
+        for (std::string field; std::getline(rowFields, field, ',');) {
+            fields.push_back(field);
+        }
+        std::string row;
+        for (const std::string& name : names) {
+            const auto column = std::find(header.begin(), header.end(), name);
+            EXPECT_NE(column, header.end()) << name << " in " << csv;
+            if (column != header.end()) {
+                row += fields.at(column - header.begin()) + ',';
+            }
+        }
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+class TemporaryFile {
+  public:
+    TemporaryFile() : file_(std::tmpfile()) {}
+    ~TemporaryFile() { std::fclose(file_); }
+    std::FILE* get() const { return file_; }
+    std::string text() const { return readAll(file_); }
+
+  private:
+    std::FILE* file_;
+};
+
+class LiveSdl : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(sdl_.started()) << sdl_.error();
+        SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+    }
+
+    void TearDown() override {
+        while (SDL_NumJoysticks() > 0 && SDL_JoystickIsVirtual(0)) {
+            SDL_JoystickDetachVirtual(0);
+        }
+        std::filesystem::remove_all(folder_);
+    }
+
+    SDL_JoystickID attachVirtualPad() {
+        SDL_VirtualJoystickDesc pad{};
+        pad.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
+        pad.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
+        pad.naxes = SDL_CONTROLLER_AXIS_MAX;
+        pad.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
+        pad.name = virtualName;
+        const int deviceIndex = SDL_JoystickAttachVirtualEx(&pad);
+        EXPECT_GE(deviceIndex, 0) << SDL_GetError();
+        return SDL_JoystickGetDeviceInstanceID(deviceIndex);
+    }
+
+    static void detach(SDL_JoystickID id) {
+        for (int device = 0; device < SDL_NumJoysticks(); ++device) {
+            if (SDL_JoystickGetDeviceInstanceID(device) == id) {
+                ASSERT_EQ(SDL_JoystickDetachVirtual(device), 0) << SDL_GetError();
+            }
+        }
+    }
+
+    static void handleQueuedEvents(SdlControllers& controllers) {
+        SDL_Event event;
+        while (SDL_PollEvent(&event) != 0) {
+            controllers.handle(event);
+        }
+    }
+
+    std::filesystem::path file(const std::string& name) {
+        std::filesystem::create_directories(folder_);
+        return folder_ / name;
+    }
+
+    // A bundled session as a virtual controller sends it, then Ctrl-C.
+    SDL_JoystickID pushSession(const std::string& name) {
+        const SDL_JoystickID pad = attachVirtualPad();
+        for (const SensorReport& report : renderAsSdlReports(name)) {
+            pushSensorReport(pad, report);
+        }
+        pushQuit();
+        return pad;
+    }
+
+    // pexlan-replay's events for `input`, with `arguments` (separated by
+    // spaces) before --events.
+    std::string replayEvents(const std::string& arguments, const std::string& input) {
+        const std::filesystem::path events = file("replayed.csv");
+        const std::string command = std::string(PEXLAN_REPLAY) + " " + arguments + " --events -o " +
+                                    events.string() + " " + input;
+        EXPECT_EQ(std::system(command.c_str()), 0) << command;
+        return readFile(events);
+    }
+
+    SdlGameControllers sdl_;
+    std::filesystem::path folder_ =
+        std::filesystem::temp_directory_path() / ("pexlan_live_test_" + std::to_string(::getpid()));
+};
+
+TEST_F(LiveSdl, AttachingAndDetachingAControllerAddsAndRemovesItsTracker) {
+    TemporaryFile out;
+    LiveDisplay display(out.get(), LiveDisplay::Style::Plain);
+    LiveSession session(display, nullptr, pexlan_sports::AxisMap::sdl());
+    SdlControllers controllers(session, virtualPadHasAccelerometer);
+
+    const SDL_JoystickID first = attachVirtualPad();
+    handleQueuedEvents(controllers);
+    EXPECT_EQ(session.trackedControllers(), 1u);
+    const SDL_JoystickID second = attachVirtualPad();
+    handleQueuedEvents(controllers);
+    EXPECT_EQ(session.trackedControllers(), 2u);
+
+    detach(first);
+    handleQueuedEvents(controllers);
+    EXPECT_EQ(session.trackedControllers(), 1u);
+    detach(second);
+    handleQueuedEvents(controllers);
+    EXPECT_EQ(session.trackedControllers(), 0u);
+    EXPECT_TRUE(controllers.foundAccelerometer());
+}
+
+class LiveSdlSessions : public LiveSdl, public ::testing::WithParamInterface<const char*> {};
+
+// Resampling reports that were themselves interpolated from 100 Hz samples
+// cannot give those samples back exactly: a sharp peak is blunted, and an
+// event's edge may move (here tennis_rally's second side- stroke ends two
+// samples early; the other events are exact). The events must be the same
+// ones, in the same order, their edges within two samples.
+TEST_P(LiveSdlSessions, SessionAsSensorEventsGivesTheEventsReplayGives) {
+    pushSession(GetParam());
+    TemporaryFile out;
+    LiveOptions options;
+    options.plainEvents = true;
+    ASSERT_EQ(runLive(options, out.get(), virtualPadHasAccelerometer), 0);
+
+    const std::string replayed =
+        replayEvents("", std::string(PEXLAN_SOURCE_DIR) + "/data/sessions/" + GetParam());
+    const std::vector<std::string> expected = columns(replayed, {"action"});
+    ASSERT_FALSE(expected.empty());
+    EXPECT_EQ(columns(out.text(), {"action"}), expected);
+    for (const char* edge : {"first_sample", "last_sample"}) {
+        const std::vector<std::string> live = columns(out.text(), {edge});
+        const std::vector<std::string> replayedEdges = columns(replayed, {edge});
+        ASSERT_EQ(live.size(), replayedEdges.size());
+        for (std::size_t i = 0; i < live.size(); ++i) {
+            EXPECT_LE(std::abs(std::stoi(live[i]) - std::stoi(replayedEdges[i])),
+                      edgeToleranceSamples)
+                << edge << " of " << expected[i] << " " << i;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Bundled, LiveSdlSessions,
+                         ::testing::Values("mixed_session.csv", "pump_workout.csv",
+                                           "tennis_rally.csv"));
+
+TEST_F(LiveSdl, TerminalShowsEventLinesAndTheSummary) {
+    pushSession("mixed_session.csv");
+    TemporaryFile out;
+    ASSERT_EQ(runLive(LiveOptions(), out.get(), virtualPadHasAccelerometer), 0);
+    const std::string shown = out.text();
+    for (const char* part :
+         {"pexlan virtual pad connected", "repeat  0.39 s  peak 2.56 g  samples 436-474",
+          "1249 reports at 238.7 Hz, 0 dropped", "523 samples at 100 Hz",
+          "events: side- 1 side+ 1 lift- 1 lift+ 2 thrust 1 repeat 1"}) {
+        EXPECT_NE(shown.find(part), std::string::npos) << part << " in\n" << shown;
+    }
+    EXPECT_EQ(shown.find("controller,action"), std::string::npos) << shown;
+}
+
+TEST_F(LiveSdl, RecordingReplaysToTheEventsShownLive) {
+    pushSession("mixed_session.csv");
+    TemporaryFile out;
+    LiveOptions options;
+    options.plainEvents = true;
+    options.recordPath = file("recording.csv").string();
+    ASSERT_EQ(runLive(options, out.get(), virtualPadHasAccelerometer), 0);
+
+    const std::string replayed = replayEvents("--resample 100 --time-unit us", options.recordPath);
+    const std::vector<std::string> event = {"action",           "first_sample",    "last_sample",
+                                            "peak_deviation_g", "peak_abs_lift_g", "first_t_us",
+                                            "last_t_us"};
+    const std::vector<std::string> live = columns(out.text(), event);
+    EXPECT_EQ(live.size(), 7u);
+    EXPECT_EQ(columns(replayed, event), live);
+}
+
+TEST_F(LiveSdl, RecordingToAFifoStreamsWhatAFileGets) {
+    LiveOptions options;
+    options.plainEvents = true;
+    options.recordPath = file("recording.csv").string();
+    pushSession("mixed_session.csv");
+    TemporaryFile out;
+    ASSERT_EQ(runLive(options, out.get(), virtualPadHasAccelerometer), 0);
+
+    options.recordPath = file("recording.fifo").string();
+    ASSERT_EQ(::mkfifo(options.recordPath.c_str(), 0600), 0);
+    std::string streamed;
+    std::thread reader([&] { streamed = readFile(options.recordPath); });
+    pushSession("mixed_session.csv");
+    const int status = runLive(options, out.get(), virtualPadHasAccelerometer);
+    reader.join();
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(streamed, readFile(file("recording.csv")));
+    EXPECT_TRUE(std::filesystem::is_fifo(options.recordPath));
+}
+
+TEST_F(LiveSdl, RecordingThatCannotBeWrittenFailsWithStatus1) {
+    pushSession("mixed_session.csv");
+    TemporaryFile out;
+    LiveOptions options;
+    options.plainEvents = true;
+    options.recordPath = "/dev/full";
+    testing::internal::CaptureStderr();
+    const int status = runLive(options, out.get(), virtualPadHasAccelerometer);
+    const std::string messages = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(status, 1);
+    EXPECT_NE(messages.find("pexlan-live: /dev/full: write failed"), std::string::npos) << messages;
+}
+
+TEST_F(LiveSdl, ControllerWithoutAccelerometerGetsTheExplainedMessage) {
+    attachVirtualPad();  // SDL 2.26's virtual controllers have no sensors
+    TemporaryFile out;
+    LiveOptions options;
+    options.plainEvents = true;
+    options.durationSeconds = 0.2;
+    testing::internal::CaptureStderr();
+    const int status = runLive(options, out.get());
+    const std::string messages = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(status, exitNoController);
+    for (const char* part : {"no game controller with an accelerometer", virtualName, "/dev/hidraw",
+                             "steam-devices", "Bluetooth", "SDL 2.26", "DualShock 4"}) {
+        EXPECT_NE(messages.find(part), std::string::npos) << part << " in\n" << messages;
+    }
+}
+
+TEST_F(LiveSdl, CheckAxesSaysWhichMapToPass) {
+    const SDL_JoystickID pad = attachVirtualPad();
+    for (const SensorReport& report : posesAsReports(pexlan_sports::AxisMap::sdl())) {
+        pushSensorReport(pad, report);
+    }
+    LiveOptions options;
+    options.checkAxes = true;
+    options.durationSeconds = 60;  // in case the check never ends
+    std::string error;
+    ASSERT_TRUE(parseAxisMap("+x,-z,+y", options.axes, error)) << error;
+    TemporaryFile out;
+    EXPECT_EQ(runLive(options, out.get(), virtualPadHasAccelerometer), 0);
+    const std::string said = out.text();
+    for (const char* part :
+         {"Checking the axes of pexlan virtual pad", "1/3 Lay the controller",
+          "got it: gravity along SDL's +y axis", "3/3", "Pass --axes -x,+z,+y instead"}) {
+        EXPECT_NE(said.find(part), std::string::npos) << part << " in\n" << said;
+    }
+}
+
+TEST(LiveDisplayTerminal, RedrawsTheLiveLinesBelowEachNewLine) {
+    TemporaryFile out;
+    LiveDisplay display(out.get(), LiveDisplay::Style::Terminal);
+    const std::vector<ControllerStatus> pads = {{0, "DualSense", 1000.4, 0.5f, -0.25f, 0},
+                                                {3, "Joy-Con (L)", 200, 0, 0, 5}};
+    display.status(pads);
+    pexlan::replay::Event thrust{5, 40, 48, 2.5f, 0};
+    display.event({3, "Joy-Con (L)", thrust, 400000, 480000});
+    const std::string first =
+        "#0   DualSense                 1000 Hz  pitch  +28.6  roll   -14.3  none\n";
+    const std::string second =
+        "#3   Joy-Con (L)                200 Hz  pitch   +0.0  roll    +0.0  thrust\n";
+    EXPECT_EQ(out.text(), first + second + "\033[2F\033[J" +
+                              "#3   Joy-Con (L)              thrust  0.09 s  peak 2.50 g  "
+                              "samples 40-48\n" +
+                              first + second);
+}
+
+struct AxisCheckCase {
+    const char* deviceAxes;  // the map that the poses should lead to
+    const char* verdict;     // a part of what the check says
+};
+
+class AxisCheckPoses : public ::testing::TestWithParam<AxisCheckCase> {};
+
+TEST_P(AxisCheckPoses, SaysWhetherTheMapIsRight) {
+    pexlan_sports::AxisMap device;
+    std::string error;
+    ASSERT_TRUE(parseAxisMap(GetParam().deviceAxes, device, error)) << error;
+    TemporaryFile out;
+    AxisCheck check(out.get(), pexlan_sports::AxisMap::sdl());
+    check.controllerAdded(0, "pad", 250);
+    for (const SensorReport& report : posesAsReports(device)) {
+        check.accelerometerReport(0, report.timeUs, report.metresPerSecond2);
+    }
+    ASSERT_TRUE(check.done()) << out.text();
+    EXPECT_NE(check.verdict().find(GetParam().verdict), std::string::npos) << check.verdict();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Controllers, AxisCheckPoses,
+    ::testing::Values(AxisCheckCase{"-x,+z,+y", "The axes are right"},
+                      AxisCheckCase{"+x,-z,+y", "Pass --axes +x,-z,+y instead"},
+                      AxisCheckCase{"+z,+x,+y", "Pass --axes +z,+x,+y instead"}));
+
+TEST(AxisText, ReadsSignedAxesAndRefusesMirrors) {
+    pexlan_sports::AxisMap map;
+    std::string error;
+    ASSERT_TRUE(parseAxisMap("sdl", map, error));
+    EXPECT_EQ(axisMapText(map), "-x,+z,+y");
+    ASSERT_TRUE(parseAxisMap("+y,-x,+z", map, error));
+    EXPECT_EQ(axisMapText(map), "+y,-x,+z");
+    for (const char* bad : {"", "x,y,z", "+x,+y,+q", "+x;+y;+z", "+x,+x,+z", "+x,+y,-z"}) {
+        EXPECT_FALSE(parseAxisMap(bad, map, error)) << bad;
+    }
+    EXPECT_FALSE(parseAxisMap("+x,+y,-z", map, error));
+    EXPECT_NE(error.find("mirror"), std::string::npos) << error;
+}
+
+}  // namespace

@@ -1,0 +1,22 @@
+// Axis maps as pexlan-live's --axes takes them: "sdl", or three signed SDL
+// axes naming where the tracker's x, y and z come from, e.g. "-x,+z,+y"
+// (which is what "sdl" stands for).
+#ifndef PEXLAN_LIVE_AXIS_TEXT_H
+#define PEXLAN_LIVE_AXIS_TEXT_H
+
+#include <string>
+
+#include "pexlan_sports_input.h"
+
+namespace pexlan::live {
+
+// Reads `text` into `map`. False, with `error` saying why, when it is not a
+// map or would mirror the controller.
+bool parseAxisMap(const std::string& text, pexlan_sports::AxisMap& map, std::string& error);
+
+// The signed-axes form of `map`, as parseAxisMap() reads it.
+std::string axisMapText(const pexlan_sports::AxisMap& map);
+
+}  // namespace pexlan::live
+
+#endif  // PEXLAN_LIVE_AXIS_TEXT_H

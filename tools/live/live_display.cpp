@@ -1,0 +1,126 @@
+#include "live_display.h"
+
+#include <cmath>
+
+#include "number_text.h"
+
+namespace pexlan::live {
+
+namespace {
+constexpr double degreesPerRadian = 57.29577951308232;
+constexpr int shownNameLength = 24;   // characters; keeps a live line within 80 columns
+constexpr double sampleRateHz = 100;  // the tracker's steady grid
+const char* const eraseLinesAbove = "\033[%dF\033[J";  // to the start of N lines up, clear below
+
+std::string shownName(const std::string& name) {
+    return name.size() <= shownNameLength ? name : name.substr(0, shownNameLength - 3) + "...";
+}
+
+std::string statusLine(const ControllerStatus& c) {
+    char line[160];
+    std::snprintf(line, sizeof line, "#%-3d %-*s %5.0f Hz  pitch %+6.1f  roll %+7.1f  %s", c.id,
+                  shownNameLength, shownName(c.name).c_str(), c.reportRateHz,
+                  c.pitch * degreesPerRadian, c.roll * degreesPerRadian,
+                  replay::actionName(c.action));
+    return line;
+}
+
+std::string eventLine(const ControllerEvent& e) {
+    char line[200];
+    std::snprintf(
+        line, sizeof line, "#%-3d %-*s %-7s %4.2f s  peak %4.2f g  samples %llu-%llu", e.id,
+        shownNameLength, shownName(e.name).c_str(), replay::actionName(e.event.action),
+        static_cast<double>(e.event.durationSamples()) / sampleRateHz,
+        static_cast<double>(e.event.peakDeviation), static_cast<unsigned long long>(e.event.first),
+        static_cast<unsigned long long>(e.event.last));
+    return line;
+}
+}  // namespace
+
+const char* const eventCsvHeader =
+    "controller,action,action_code,first_sample,last_sample,duration_samples,peak_deviation_g,"
+    "peak_abs_lift_g,first_t_us,last_t_us";
+
+std::string eventCsvRow(const ControllerEvent& e) {
+    const replay::Event& event = e.event;
+    std::string row = std::to_string(e.id) + ',' + replay::actionName(event.action) + ',' +
+                      std::to_string(event.action) + ',' + std::to_string(event.first) + ',' +
+                      std::to_string(event.last) + ',' + std::to_string(event.durationSamples()) +
+                      ',';
+    tools::appendFloat(row, event.peakDeviation);
+    row += ',';
+    tools::appendFloat(row, event.peakAbsLift);
+    row += ',' + std::to_string(e.firstUs) + ',' + std::to_string(e.lastUs);
+    return row;
+}
+
+LiveDisplay::LiveDisplay(std::FILE* out, Style style) : out_(out), style_(style) {
+    if (style_ == Style::Plain) {
+        std::fprintf(out_, "%s\n", eventCsvHeader);
+        std::fflush(out_);
+    }
+}
+
+void LiveDisplay::message(const std::string& text) {
+    if (style_ == Style::Plain) {
+        std::fprintf(stderr, "pexlan-live: %s\n", text.c_str());
+        return;
+    }
+    writeAboveStatus(text);
+}
+
+void LiveDisplay::event(const ControllerEvent& event) {
+    if (style_ == Style::Terminal) {
+        writeAboveStatus(eventLine(event));
+        return;
+    }
+    // A pipe's reader sees each event as it ends, not when a buffer fills.
+    std::fprintf(out_, "%s\n", eventCsvRow(event).c_str());
+    std::fflush(out_);
+}
+
+void LiveDisplay::status(const std::vector<ControllerStatus>& controllers) {
+    if (style_ == Style::Plain) {
+        return;
+    }
+    statusLines_.clear();
+    for (const ControllerStatus& c : controllers) {
+        statusLines_.push_back(statusLine(c));
+    }
+    eraseStatus();
+    drawStatus();
+}
+
+void LiveDisplay::summary(const std::string& text) {
+    if (style_ == Style::Plain) {
+        std::fputs(text.c_str(), stderr);
+        return;
+    }
+    eraseStatus();
+    statusLines_.clear();
+    std::fputs(text.c_str(), out_);
+    std::fflush(out_);
+}
+
+void LiveDisplay::eraseStatus() {
+    if (drawnLines_ > 0) {
+        std::fprintf(out_, eraseLinesAbove, drawnLines_);
+        drawnLines_ = 0;
+    }
+}
+
+void LiveDisplay::drawStatus() {
+    for (const std::string& line : statusLines_) {
+        std::fprintf(out_, "%s\n", line.c_str());
+    }
+    drawnLines_ = static_cast<int>(statusLines_.size());
+    std::fflush(out_);
+}
+
+void LiveDisplay::writeAboveStatus(const std::string& line) {
+    eraseStatus();
+    std::fprintf(out_, "%s\n", line.c_str());
+    drawStatus();
+}
+
+}  // namespace pexlan::live

@@ -1,0 +1,70 @@
+// What pexlan-live shows: on a terminal, one line per controller redrawn in
+// place with the events scrolling above it; for pipes, plain CSV event lines.
+#ifndef PEXLAN_LIVE_LIVE_DISPLAY_H
+#define PEXLAN_LIVE_LIVE_DISPLAY_H
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "event_log.h"
+
+namespace pexlan::live {
+
+// A controller's state as its live line shows it.
+struct ControllerStatus {
+    int id;               // SDL's instance id of the controller
+    std::string name;     // as SDL names it
+    double reportRateHz;  // reports per second the controller delivered
+    float pitch;          // rad
+    float roll;           // rad
+    short action;         // ActionCode at the latest sample
+};
+
+// An event with the controller it came from and where it lies in time.
+struct ControllerEvent {
+    int id;
+    std::string name;
+    replay::Event event;
+    std::int64_t firstUs;  // time of the event's first sample, controller clock
+    std::int64_t lastUs;   // time of its last sample
+};
+
+class LiveDisplay {
+  public:
+    enum class Style {
+        Terminal,  // live lines redrawn in place, readable event lines
+        Plain      // CSV event lines only; messages go to standard error
+    };
+
+    LiveDisplay(std::FILE* out, Style style);
+
+    Style style() const { return style_; }
+
+    // A message for the user: a controller came or went, a hint.
+    void message(const std::string& text);
+    void event(const ControllerEvent& event);
+    // Redraws the live lines; plain output has none.
+    void status(const std::vector<ControllerStatus>& controllers);
+    // Text that ends the session, after the live lines are gone.
+    void summary(const std::string& text);
+
+  private:
+    void eraseStatus();
+    void drawStatus();
+    void writeAboveStatus(const std::string& line);
+
+    std::FILE* out_;
+    Style style_;
+    std::vector<std::string> statusLines_;
+    int drawnLines_ = 0;  // status lines on the terminal now
+};
+
+// The CSV header and row of an event line, as --events prints them.
+extern const char* const eventCsvHeader;
+std::string eventCsvRow(const ControllerEvent& e);
+
+}  // namespace pexlan::live
+
+#endif  // PEXLAN_LIVE_LIVE_DISPLAY_H
