@@ -49,6 +49,11 @@ set(expected_files
     "./usr/share/man/man1/pexlan-synth.1.gz"
     "./usr/share/man/man1/pexlan-replay.1.gz"
     "./usr/share/doc/pexlan-sports/copyright")
+# pexlan-live is built only where SDL2 is found; where it is, it comes with
+# its man page like the other commands.
+if(contents MATCHES "\\./usr/bin/pexlan-live\n")
+    list(APPEND expected_files "./usr/share/man/man1/pexlan-live.1.gz")
+endif()
 foreach(file IN LISTS expected_files)
     string(FIND "${contents}" "${file}" at)
     if(at EQUAL -1)

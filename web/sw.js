@@ -1,15 +1,29 @@
-// Keeps the page usable offline once it has been opened: every request goes
-// to the network first, and what it returns is kept; without a network the
-// kept copy answers. Network first, so a rebuilt page is never hidden behind
-// a stale copy.
+// Keeps the page usable offline from its first visit: installing keeps the
+// page's files and every recording it lists. Afterwards each request is
+// answered from the kept copy at once, and the network refreshes that copy
+// in the background for the next visit (stale while revalidate), so a slow
+// network never holds the page up. Anything not kept yet goes to the network.
 const CACHE = 'pexlan-sports-web';
 const PAGE = [
-    './', 'index.html', 'style.css', 'app.js', 'actions.js', 'motion.js', 'recording.js',
-    'tracker.js', 'views.js', 'pexlan_tracker.js', 'pexlan_tracker.wasm', 'recordings.json',
+    './', 'index.html', 'style.css', 'app.js', 'actions.js', 'dashboard.js', 'live.js',
+    'motion.js', 'recording.js', 'recording-worker.js', 'replay.js', 'resampling.js',
+    'thresholds.js', 'tracker.js', 'views.js', 'words.js', 'pexlan_tracker.js', 'pexlan_tracker.wasm',
+    'recordings.json',
 ];
 
+// Fetched past the browser's HTTP cache, so the kept copy is the server's.
+const fresh = (url) => new Request(url, { cache: 'reload' });
+
+async function keepEverything() {
+    const cache = await caches.open(CACHE);
+    await cache.addAll(PAGE.map(fresh));
+    const listing = await cache.match('recordings.json');
+    const recordings = await listing.json();
+    await cache.addAll(recordings.map(({ url }) => fresh(url)));
+}
+
 self.addEventListener('install', (event) => {
-    event.waitUntil(caches.open(CACHE).then((cache) => cache.addAll(PAGE)));
+    event.waitUntil(keepEverything());
     self.skipWaiting();
 });
 
@@ -17,25 +31,27 @@ self.addEventListener('activate', (event) => {
     event.waitUntil(self.clients.claim());
 });
 
-async function networkFirst(request) {
-    const cache = await caches.open(CACHE);
-    try {
-        const response = await fetch(request);
-        if (response.ok) {
-            await cache.put(request, response.clone());
-        }
-        return response;
-    } catch (error) {
-        const kept = await cache.match(request, { ignoreSearch: true });
-        if (kept) {
-            return kept;
-        }
-        throw error;
+async function refresh(cache, request) {
+    const response = await fetch(request);
+    if (response.ok) {
+        await cache.put(request, response.clone());
     }
+    return response;
+}
+
+async function keptFirst(event) {
+    const cache = await caches.open(CACHE);
+    const kept = await cache.match(event.request, { ignoreSearch: true });
+    const refreshed = refresh(cache, event.request);
+    if (!kept) {
+        return refreshed;
+    }
+    event.waitUntil(refreshed.catch(() => undefined)); // offline: keep what is kept
+    return kept;
 }
 
 self.addEventListener('fetch', (event) => {
     if (event.request.method === 'GET' && new URL(event.request.url).origin === location.origin) {
-        event.respondWith(networkFirst(event.request));
+        event.respondWith(keptFirst(event));
     }
 });

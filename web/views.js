@@ -9,33 +9,72 @@ export const degrees = (radians) =>
 export const fixed = (value, digits) =>
     Number.isFinite(value) ? value.toFixed(digits) : String(value);
 
-// Sizes a canvas's backing store to its displayed size and the screen's pixel
-// density; returns a context drawing in CSS pixels.
-function fitCanvas(canvas) {
-    const ratio = window.devicePixelRatio || 1;
-    const width = Math.max(1, Math.round(canvas.clientWidth * ratio));
-    const height = Math.max(1, Math.round(canvas.clientHeight * ratio));
-    if (canvas.width !== width || canvas.height !== height) {
-        canvas.width = width;
-        canvas.height = height;
+// A canvas drawn at its displayed size and the screen's pixel density. The
+// size comes from a ResizeObserver, so drawing never asks for a layout: a
+// frame that rewrites text and then measured the canvas would lay the page
+// out twice.
+// requestRender is called when the canvas changes size, so that it is drawn
+// again at the new size.
+class CanvasView {
+    constructor(canvas, requestRender) {
+        this.canvas = canvas;
+        this.width = canvas.clientWidth;
+        this.height = canvas.clientHeight;
+        this.context = canvas.getContext('2d');
+        new ResizeObserver(([entry]) => {
+            this.width = entry.contentRect.width;
+            this.height = entry.contentRect.height;
+            this.resized();
+            requestRender();
+        }).observe(canvas);
     }
-    const context = canvas.getContext('2d');
-    context.setTransform(ratio, 0, 0, ratio, 0, 0);
-    return { context, width: canvas.clientWidth, height: canvas.clientHeight };
+
+    resized() {}
+
+    // The context, drawing in CSS pixels, with the backing store sized to
+    // the canvas; null while the canvas is too small to draw in.
+    begin(minimumSize) {
+        if (!(this.width >= minimumSize && this.height >= minimumSize)) {
+            return null;
+        }
+        const ratio = window.devicePixelRatio || 1;
+        const width = Math.round(this.width * ratio);
+        const height = Math.round(this.height * ratio);
+        if (this.canvas.width !== width || this.canvas.height !== height) {
+            this.canvas.width = width;
+            this.canvas.height = height;
+        }
+        this.context.setTransform(ratio, 0, 0, ratio, 0, 0);
+        this.context.clearRect(0, 0, this.width, this.height);
+        return this.context;
+    }
 }
 
 // An artificial horizon: the horizon tilts against the roll and drops as the
 // pitch rises, as seen from behind the controller.
-export class AttitudeGauge {
-    constructor(canvas) {
-        this.canvas = canvas;
+const GAUGE_MINIMUM_SIZE = 40; // px: below this the pointer and ladder do not fit
+
+const GAUGE_STEP = Math.PI / 720; // rad: changes smaller than a quarter degree are not drawn
+
+export class AttitudeGauge extends CanvasView {
+    resized() {
+        this.shown = null;
     }
 
     draw(pitch, roll) {
-        const { context: c, width, height } = fitCanvas(this.canvas);
+        // What the gauge would show; an unchanged picture is not redrawn.
+        const key = `${Math.round(pitch / GAUGE_STEP)} ${Math.round(roll / GAUGE_STEP)}`;
+        if (key === this.shown) {
+            return;
+        }
+        this.shown = key;
+        const c = this.begin(GAUGE_MINIMUM_SIZE);
+        if (!c) {
+            return;
+        }
+        const { width, height } = this;
         const r = Math.min(width, height) / 2 - 4;
         const known = Number.isFinite(pitch) && Number.isFinite(roll);
-        c.clearRect(0, 0, width, height);
         c.save();
         c.translate(width / 2, height / 2);
         c.beginPath();
@@ -130,28 +169,63 @@ export class AttitudeGauge {
     }
 }
 
+// Rewrites an element's text only when it changes (an unchanged frame then
+// leaves the page's layout alone), in its existing text node where it has
+// one: replacing the node costs the browser more than editing it.
+export function setText(element, text) {
+    const node = element.firstChild;
+    if (node?.nodeType === Node.TEXT_NODE && node === element.lastChild) {
+        if (node.data !== text) {
+            node.data = text;
+        }
+    } else if (element.textContent !== text) {
+        element.textContent = text;
+    }
+}
+
 const METER_FULL_SCALE = 3; // g at the right end of the deviation meter
 
+// A bar from 0 to METER_FULL_SCALE g with a tick at each of the tracker's
+// thresholds, and the deviation as a number.
 export class DeviationMeter {
-    constructor(fill, number) {
+    constructor(meter, fill, number, thresholds) {
         this.fill = fill;
         this.number = number;
+        for (const { g, short, why } of thresholds) {
+            const tick = document.createElement('span');
+            tick.className = 'tick';
+            tick.style.setProperty('--at', String(g / METER_FULL_SCALE));
+            tick.textContent = short;
+            tick.title = why;
+            meter.append(tick);
+        }
+        const ticks = meter.querySelectorAll('.tick');
+        // Close ticks put their labels on either side of their lines.
+        ticks[0]?.classList.add('before');
+        ticks[1]?.classList.add('after');
     }
 
+    // deviation: g, NaN when the tracker reports none, null before the
+    // first sample. The bar scales rather than resizes, so it never needs a
+    // layout.
     draw(deviation) {
-        const share = Number.isFinite(deviation) ? Math.min(deviation / METER_FULL_SCALE, 1) : 1;
-        this.fill.style.width = `${(share * 100).toFixed(2)}%`;
-        this.fill.style.opacity = Number.isNaN(deviation) ? '0.25' : '1';
-        this.number.textContent = fixed(deviation, 3);
+        const share = Number.isFinite(deviation) ? Math.min(deviation / METER_FULL_SCALE, 1) : 0;
+        this.fill.style.transform = `scaleX(${share.toFixed(4)})`;
+        setText(this.number, deviation === null ? '–' : `${fixed(deviation, 3)} g`);
     }
 }
 
 export class ActionDisplay {
     constructor(box, glyph, label, code) {
         Object.assign(this, { box, glyph, label, code });
+        this.shown = null;
     }
 
     draw(action) {
+        if (action === this.shown) {
+            return;
+        }
+        this.shown = action;
         const info = actionInfo(action);
         this.box.dataset.action = String(action);
         this.box.style.setProperty('--colour', info.colour);
@@ -162,8 +236,12 @@ export class ActionDisplay {
 }
 
 const TIMELINE_RANGE = 3; // g shown above and below the middle line
+const TIMELINE_MINIMUM_SIZE = 20; // px
 const PIXELS_PER_SAMPLE = 2;
 const BAND_HEIGHT = 10; // px, the solid action strip under the plot
+const LABEL_FONT = '12px system-ui, sans-serif';
+const LABEL_COLOUR = '#9aa3b0'; // 6.9:1 against the plot's background
+const PLOT_BACKGROUND = '#171a20';
 const AXIS_COLOURS = { x: '#ff8787', y: '#8ce99a', z: '#74c0fc', deviation: '#f8f9fa' };
 
 // Fills a legend list: the plotted lines, then the action colours.
@@ -185,16 +263,16 @@ export function fillLegend(list) {
 
 // The last few hundred samples: the three inputs and the deviation as lines,
 // the action codes as coloured bands behind them and as a strip beneath.
-export class Timeline {
-    constructor(canvas) {
-        this.canvas = canvas;
-    }
-
-    // trace: { start, end, sample(i) -> [x, y, z], action(i), deviation(i) }
+export class Timeline extends CanvasView {
+    // trace: { start, end, input(i, axis) (axis 0 x, 1 y, 2 z), action(i),
+    // deviation(i) }
     // with samples start <= i < end available.
     draw(trace) {
-        const { context: c, width, height } = fitCanvas(this.canvas);
-        c.clearRect(0, 0, width, height);
+        const c = this.begin(TIMELINE_MINIMUM_SIZE);
+        if (!c) {
+            return;
+        }
+        const { width, height } = this;
         const plotHeight = height - BAND_HEIGHT - 2;
         const visible = Math.floor(width / PIXELS_PER_SAMPLE);
         const first = Math.max(trace.start, trace.end - visible);
@@ -203,13 +281,14 @@ export class Timeline {
             TIMELINE_RANGE) * (plotHeight / 2 - 4);
         this.#bands(c, trace, first, xOf, plotHeight, height);
         this.#grid(c, width, yOf);
-        this.#indexTicks(c, first, trace.end, xOf, plotHeight, width);
+        const ticks = this.#indexTicks(c, first, trace.end, xOf, plotHeight);
         for (const [axis, pick] of [['x', 0], ['y', 1], ['z', 2]]) {
-            this.#line(c, trace, first, xOf, yOf, (i) => trace.sample(i)[pick], AXIS_COLOURS[axis], 1.6);
+            this.#line(c, trace, first, xOf, yOf, (i) => trace.input(i, pick), AXIS_COLOURS[axis], 1.6);
         }
         c.setLineDash([4, 3]);
         this.#line(c, trace, first, xOf, yOf, (i) => trace.deviation(i), AXIS_COLOURS.deviation, 1.2);
         c.setLineDash([]);
+        this.#labels(c, width, yOf, ticks);
     }
 
     #bands(c, trace, first, xOf, plotHeight, height) {
@@ -234,36 +313,52 @@ export class Timeline {
 
     #grid(c, width, yOf) {
         c.lineWidth = 1;
-        c.font = '11px system-ui, sans-serif';
-        c.textBaseline = 'middle';
         for (let g = -2; g <= 2; ++g) {
             c.strokeStyle = g === 0 ? '#3d4452' : '#2a303b';
             c.beginPath();
             c.moveTo(0, yOf(g));
             c.lineTo(width, yOf(g));
             c.stroke();
-            c.fillStyle = '#6c7585';
-            c.fillText(`${g} g`, 4, yOf(g) - 7);
         }
     }
 
-    // Sample numbers along the top, so the plot lines up with the event log.
-    #indexTicks(c, first, end, xOf, plotHeight, width) {
+    // Lines at round sample numbers, so the plot lines up with the event
+    // log; returns where their labels go.
+    #indexTicks(c, first, end, xOf, plotHeight) {
         const spacing = end - first > 300 ? 100 : 50; // samples between ticks
-        const margin = 40; // px kept clear at both ends, for the grid labels
-        c.font = '11px system-ui, sans-serif';
-        c.textBaseline = 'top';
-        c.textAlign = 'center';
+        const ticks = [];
+        c.strokeStyle = '#262b34';
         for (let i = Math.ceil(first / spacing) * spacing; i < end; i += spacing) {
             const x = xOf(i);
-            c.strokeStyle = '#262b34';
             c.beginPath();
-            c.moveTo(x, 14);
+            c.moveTo(x, 16);
             c.lineTo(x, plotHeight);
             c.stroke();
+            ticks.push({ x, text: String(i) });
+        }
+        return ticks;
+    }
+
+    // Labels last, each on a patch of background, so no line crosses them.
+    #labels(c, width, yOf, ticks) {
+        const margin = 44; // px kept clear at the left for the g labels
+        c.font = LABEL_FONT;
+        c.textBaseline = 'middle';
+        const label = (text, x, y, align) => {
+            const w = c.measureText(text).width + 6;
+            const left = align === 'center' ? x - w / 2 : x - 3;
+            c.fillStyle = PLOT_BACKGROUND;
+            c.fillRect(left, y - 8, w, 16);
+            c.fillStyle = LABEL_COLOUR;
+            c.textAlign = align;
+            c.fillText(text, x, y);
+        };
+        for (let g = -2; g <= 2; ++g) {
+            label(`${g} g`, 4, yOf(g) - 9, 'start');
+        }
+        for (const { x, text } of ticks) {
             if (x > margin && x < width - margin / 2) {
-                c.fillStyle = '#6c7585';
-                c.fillText(String(i), x, 2);
+                label(text, x, 8, 'center');
             }
         }
         c.textAlign = 'start';
@@ -293,54 +388,105 @@ export class Timeline {
 }
 
 const LOG_ROW_LIMIT = 500; // rows kept in the log; older ones scroll away
+const BOTTOM_SLACK = 4; // px from the bottom that still counts as at the bottom
 
-// The event log: one row per event, oldest first, the newest kept in view.
+// The event log: one row per event, oldest first. It follows the newest
+// row while the visitor is at the bottom, and stays put once they scroll up.
 export class EventLog {
-    constructor(body, scroller, counter) {
-        Object.assign(this, { body, scroller, counter });
-        this.total = 0;
-        this.ongoingRow = null;
+    constructor(body, scroller, counter, announce) {
+        Object.assign(this, { body, scroller, counter, announce });
+        this.following = true;
+        scroller.addEventListener('scroll', () => {
+            this.following = scroller.scrollTop + scroller.clientHeight >=
+                scroller.scrollHeight - BOTTOM_SLACK;
+        }, { passive: true });
+        // Runs after layout, when the new height is known without asking
+        // for another layout.
+        new ResizeObserver(() => {
+            if (this.following) {
+                scroller.scrollTop = scroller.scrollHeight;
+            }
+        }).observe(body);
+        this.clear();
     }
 
     clear() {
         this.body.replaceChildren();
-        this.total = 0;
+        this.shown = 0; // complete events shown (or scrolled away)
+        this.ongoing = null;
         this.ongoingRow = null;
-        this.counter.textContent = '0';
+        setText(this.counter, '0');
     }
 
-    // Shows events (all complete), replacing what is shown.
-    show(events) {
-        this.clear();
-        const rows = events.slice(-LOG_ROW_LIMIT).map((e, k) =>
-            this.#row(e, events.length - Math.min(events.length, LOG_ROW_LIMIT) + k + 1));
-        this.body.append(...rows);
-        this.total = events.length;
-        this.#finishUpdate();
+    // Brings the log to `complete` events, eventAt(n) giving event n (from
+    // 0) while it is still kept, and `ongoing`, the event still running, or
+    // null. A few new events are appended (and announced); anything else
+    // rebuilds the rows.
+    update(complete, eventAt, ongoing) {
+        if (complete !== this.shown) {
+            const growth = complete - this.shown;
+            if (growth > 0 && growth <= LOG_ROW_LIMIT) {
+                this.#append(this.shown, complete, eventAt);
+            } else {
+                this.#rebuild(complete, eventAt);
+            }
+            setText(this.counter, String(complete));
+        }
+        this.#showOngoing(ongoing);
     }
 
-    append(event) {
-        this.total += 1;
-        this.body.insertBefore(this.#row(event, this.total), this.ongoingRow);
+    #append(from, to, eventAt) {
+        this.#dropOngoingRow();
+        for (let n = from; n < to; ++n) {
+            this.body.append(this.#row(eventAt(n), n + 1));
+        }
         while (this.body.rows.length > LOG_ROW_LIMIT) {
             this.body.deleteRow(0);
         }
-        this.#finishUpdate();
+        this.shown = to;
+        this.announce(describeEvent(eventAt(to - 1)));
     }
 
-    // Shows the event still in progress as the last, greyed row; null hides it.
-    showOngoing(event) {
-        this.ongoingRow?.remove();
-        this.ongoingRow = event ? this.#row(event, this.total + 1, true) : null;
-        if (this.ongoingRow) {
-            this.body.append(this.ongoingRow);
+    #rebuild(complete, eventAt) {
+        this.body.replaceChildren();
+        this.ongoing = null;
+        this.ongoingRow = null;
+        const rows = [];
+        for (let n = Math.max(0, complete - LOG_ROW_LIMIT); n < complete; ++n) {
+            const event = eventAt(n);
+            if (event) {
+                rows.push(this.#row(event, n + 1));
+            }
         }
-        this.#finishUpdate();
+        this.body.append(...rows);
+        this.shown = complete;
     }
 
-    #finishUpdate() {
-        this.counter.textContent = String(this.total);
-        this.scroller.scrollTop = this.scroller.scrollHeight;
+    #dropOngoingRow() {
+        this.ongoingRow?.remove();
+        this.ongoingRow = null;
+        this.ongoing = null;
+    }
+
+    // The event in progress, as the last greyed row; only its changed cells
+    // are rewritten.
+    #showOngoing(event) {
+        const same = event && this.ongoing && event.first === this.ongoing.first &&
+            event.action === this.ongoing.action;
+        if (!same) {
+            this.#dropOngoingRow();
+            if (event) {
+                this.ongoingRow = this.#row(event, this.shown + 1, true);
+                this.body.append(this.ongoingRow);
+            }
+        } else {
+            const cells = this.ongoingRow.cells;
+            this.ongoingRow.dataset.last = String(event.last);
+            this.ongoingRow.dataset.peakDeviation = String(event.peakDeviation);
+            setText(cells[4], String(event.last - event.first + 1));
+            setText(cells[5], fixed(event.peakDeviation, 3));
+        }
+        this.ongoing = event && { ...event };
     }
 
     #row(event, number, ongoing = false) {
@@ -354,7 +500,7 @@ export class EventLog {
         chip.className = 'chip';
         chip.style.setProperty('--colour', actionInfo(event.action).colour);
         const name = document.createElement('td');
-        name.append(chip, eventName(event.action));
+        name.append(chip, actionInfo(event.action).label);
         const cell = (text) => {
             const td = document.createElement('td');
             td.textContent = text;
@@ -365,4 +511,9 @@ export class EventLog {
             cell(String(event.last - event.first + 1)), cell(fixed(event.peakDeviation, 3)));
         return row;
     }
+}
+
+// An event in words, as the log and the announcements give it.
+export function describeEvent(event) {
+    return `${actionInfo(event.action).label} · samples ${event.first}–${event.last}`;
 }

@@ -5,15 +5,20 @@
 //   PEXLAN_WEB_ARTIFACTS=<folder for screenshots> node --test test/browser.test.mjs
 import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
-import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import http from 'node:http';
+import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { dirname, join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
+import { createRequire } from 'node:module';
 import { fileURLToPath, pathToFileURL } from 'node:url';
 
-import { nativeEvents, requiredVariable, runNative, siteDirectory } from './harness.js';
-import { MotionScript, toFloat32Samples } from './motions.js';
+import {
+    loadTrackerModule, nativeEvents, requiredVariable, runNative, siteDirectory,
+} from './harness.js';
+import { MotionScript, toFloat32Samples, trackerAxes } from './motions.js';
 
+const require = createRequire(import.meta.url);
 const CHROMIUM = process.env.PEXLAN_WEB_CHROMIUM ?? '/usr/bin/chromium';
 const CHROMIUM_FLAGS = [
     '--headless', '--no-sandbox', '--disable-gpu', '--no-first-run',
@@ -24,12 +29,15 @@ const ACTION = { sideNegative: 1, sidePositive: 2, liftNegative: 3, liftPositive
 const PHONE = { width: 390, height: 844 };
 const DESKTOP = { width: 1280, height: 900 };
 const SUITE_TIMEOUT_MS = 120000; // a hang fails here, with its test named
+const CPU_SLOWDOWN = 4; // Chromium's CPU throttling, as a slow phone
+const TRACE_MS = 2000; // traced while the page plays
+// One layout a frame; the slack is for the once-a-second status line.
+const LAYOUTS_PER_FRAME = 1.1;
 
 let site;
 let server;
 let baseUrl;
 let context;
-let userDataDir;
 let artifacts;
 
 async function loadPlaywright() {
@@ -56,6 +64,24 @@ function startServer() {
     });
 }
 
+let chromium;
+const profiles = []; // { profile, directory } of every browser started
+
+// A browser with a fresh profile: nothing cached, no service worker, as a
+// first-time visitor comes.
+async function freshProfile() {
+    const directory = mkdtempSync(join(tmpdir(), 'pexlan-web-chromium-'));
+    const profile = await chromium.launchPersistentContext(directory, {
+        executablePath: CHROMIUM,
+        args: CHROMIUM_FLAGS,
+        headless: true,
+        viewport: DESKTOP,
+    });
+    profile.setDefaultTimeout(10000);
+    profiles.push({ profile, directory });
+    return profile;
+}
+
 before(async () => {
     site = siteDirectory();
     artifacts = requiredVariable('PEXLAN_WEB_ARTIFACTS', 'the folder for screenshots');
@@ -63,30 +89,23 @@ before(async () => {
     if (!existsSync(CHROMIUM)) {
         throw new Error(`${CHROMIUM} not found: install Debian's chromium (apt-get install chromium)`);
     }
-    const { chromium } = await loadPlaywright();
+    ({ chromium } = await loadPlaywright());
     baseUrl = await startServer();
-    userDataDir = mkdtempSync(join(tmpdir(), 'pexlan-web-chromium-'));
-    context = await chromium.launchPersistentContext(userDataDir, {
-        executablePath: CHROMIUM,
-        args: CHROMIUM_FLAGS,
-        headless: true,
-        viewport: DESKTOP,
-    });
-    context.setDefaultTimeout(10000);
+    context = await freshProfile();
 });
 
 after(async () => {
-    await context?.close();
+    for (const { profile, directory } of profiles) {
+        await profile.close();
+        rmSync(directory, { recursive: true, force: true });
+    }
     server?.removeAllListeners('exit');
     server?.kill();
-    if (userDataDir) {
-        rmSync(userDataDir, { recursive: true, force: true });
-    }
 });
 
 // A page that fails the test on any script error or console error.
-async function openPage(hash, viewport = DESKTOP) {
-    const page = await context.newPage();
+async function openPage(hash, viewport = DESKTOP, profile = context) {
+    const page = await profile.newPage();
     await page.setViewportSize(viewport);
     const problems = [];
     page.on('pageerror', (error) => problems.push(`page error: ${error.message}`));
@@ -97,12 +116,20 @@ async function openPage(hash, viewport = DESKTOP) {
     });
     await page.goto(`${baseUrl}${hash}`);
     await page.waitForSelector('body[data-ready="true"]');
+    page.problems = problems;
     page.assertNoProblems = () => assert.deepEqual(problems, []);
     return page;
 }
 
 const waitForSample = (page, index) => page.waitForFunction(
     (i) => document.getElementById('sample-index').textContent === String(i), index);
+
+// Waits until the replay status shows the named recording loaded (not
+// progress while it loads) and the page at its first sample.
+const waitForLoaded = (page, name) => page.waitForFunction((n) =>
+    document.getElementById('replay-status').textContent.startsWith(`${n}: `) &&
+    document.getElementById('replay-status').textContent.includes(' in all') &&
+    document.getElementById('sample-index').textContent === '0', name);
 
 const shownAction = (page) => page.locator('#action').getAttribute('data-action');
 
@@ -119,14 +146,35 @@ async function screenshot(page, name) {
     await page.screenshot({ path: join(artifacts, name), fullPage: true });
 }
 
-function dispatchMotion(page, readings) {
-    return page.evaluate((list) => {
-        for (const reading of list) {
-            window.dispatchEvent(new DeviceMotionEvent('devicemotion', {
-                accelerationIncludingGravity: reading, interval: 16,
-            }));
-        }
-    }, readings);
+// Dispatches devicemotion events for the readings, the first at `fromMs` on
+// the page's clock and then every `periodMs` (with `jitterMs` of seeded
+// jitter), as a sensor reporting at its own rate would.
+function dispatchMotion(page, readings, { fromMs, periodMs = 10, jitterMs = 0 }) {
+    return page.evaluate(([list, first, period, jitter]) => {
+        let seed = 12345;
+        const wobble = () => {
+            seed = (seed * 1103515245 + 12345) % 2147483648;
+            return (seed / 2147483648 - 0.5) * 2 * jitter;
+        };
+        window.lastMotionTimes = list.map((reading, k) => {
+            const event = new DeviceMotionEvent('devicemotion', {
+                accelerationIncludingGravity: reading, interval: period,
+            });
+            Object.defineProperty(event, 'timeStamp', { value: first + k * period + wobble() });
+            window.dispatchEvent(event);
+            return Math.round(event.timeStamp * 1000);
+        });
+    }, [readings, fromMs, periodMs, jitterMs]);
+}
+
+// What the page's resampler makes of reports at times (µs) with readings:
+// the samples the tracker is fed, for the native replay tool.
+async function resampledSamples(times, samples) {
+    const { Resampler } = await loadTrackerModule();
+    const resampler = new Resampler({ rateHz: 100, axes: 'remote' });
+    const { values } = resampler.push(Float64Array.from(times), samples);
+    resampler.dispose();
+    return values;
 }
 
 describe('live mode', { timeout: SUITE_TIMEOUT_MS }, () => {
@@ -148,8 +196,9 @@ describe('live mode', { timeout: SUITE_TIMEOUT_MS }, () => {
 
     // Sends readings up to and including `index`, then waits for the page to
     // show that sample.
+    // Exactly 100 reports a second, so the grid takes every report as it is.
     async function sendThrough(index) {
-        await dispatchMotion(page, readings.slice(sent, index + 1));
+        await dispatchMotion(page, readings.slice(sent, index + 1), { fromMs: 1000 + 10 * sent });
         sent = index + 1;
         await waitForSample(page, index);
     }
@@ -207,7 +256,27 @@ describe('live mode', { timeout: SUITE_TIMEOUT_MS }, () => {
             'stroke lift+', 'stroke lift-', 'thrust', 'stroke lift+', 'repeat']);
         assert.deepEqual(await shownEvents(page), expected);
         assert.equal(await shownAction(page), '0');
+        // One naming: the log calls actions what the big display calls them.
+        assert.deepEqual(await page.locator('#event-log td:nth-child(2)').allTextContents(),
+            ['Side +', 'Side −', 'Lift +', 'Lift −', 'Thrust', 'Lift +', 'Repeat']);
         await screenshot(page, 'live-phone.png');
+        page.assertNoProblems();
+    });
+
+    test('reports at 250 Hz with jitter are resampled to 100 Hz, showing the input rate', async () => {
+        await page.locator('#live-reset').click();
+        const fast = new MotionScript(9).hold(100).move('right', { samples: 15 }).hold(100)
+            .thrust({ samples: 12 }).hold(150).readings;
+        const fromMs = 100000;
+        await dispatchMotion(page, fast, { fromMs, periodMs: 4, jitterMs: 1 });
+        const times = await page.evaluate(() => window.lastMotionTimes);
+        const expected = nativeEvents(await resampledSamples(times, toFloat32Samples(fast)));
+        assert.deepEqual(expected.map((e) => e.event), ['stroke side+', 'thrust']);
+        await page.waitForFunction((n) => document.getElementById('event-count').textContent ===
+            String(n), expected.length);
+        assert.deepEqual(await shownEvents(page), expected);
+        await page.waitForFunction(() => /input 2[45]\d reports\/s, resampled to 100 Hz/.test(
+            document.getElementById('live-status').textContent));
         page.assertNoProblems();
     });
 });
@@ -236,9 +305,7 @@ describe('replay mode', { timeout: SUITE_TIMEOUT_MS }, () => {
 
     async function choose(url) {
         await page.locator('#replay-choice').selectOption(url);
-        await page.waitForFunction((u) =>
-            document.getElementById('replay-status').textContent.startsWith(u.split('/').pop()),
-        url);
+        await waitForLoaded(page, url.split('/').pop());
         return page.locator('#replay-position').getAttribute('max');
     }
 
@@ -275,20 +342,25 @@ describe('replay mode', { timeout: SUITE_TIMEOUT_MS }, () => {
         assert.equal(await page.locator('#event-count').textContent(), '0');
     });
 
-    test('loads a picked file with a header and a time column', async () => {
-        const text = 'time,x,y,z\n' + new MotionScript(5).hold(20).move('left').hold(30).readings
-            .map((r, i) => [i * 16, -r.x / 9.80665, -r.y / 9.80665, r.z / 9.80665].join(','))
-            .join('\n');
+    test('resamples a picked file with a time column to 100 Hz, and says so', async () => {
+        // About 62 reports a second, with times in milliseconds.
+        const readings = new MotionScript(5).hold(20).move('left').hold(30).readings;
+        const times = readings.map((r, i) => i * 16);
+        const text = 'time,x,y,z\n' + readings.map((r, i) =>
+            [times[i], -r.x / 9.80665, -r.y / 9.80665, r.z / 9.80665].join(',')).join('\n');
         await page.locator('#replay-file').setInputFiles({
             name: 'picked.csv', mimeType: 'text/csv', buffer: Buffer.from(text),
         });
-        await page.waitForFunction(() =>
-            document.getElementById('replay-status').textContent.startsWith('picked.csv'));
-        assert.match(await page.locator('#replay-status').textContent(), /time column ignored/);
+        await waitForLoaded(page, 'picked.csv');
+        assert.match(await page.locator('#replay-status').textContent(),
+            /time column in ms \(from its steps\), input 6\d reports\/s, resampled to 100 Hz/);
         await page.locator('#replay-end').click();
         await waitForSample(page, await page.locator('#replay-position').getAttribute('max'));
-        assert.deepEqual(await shownEvents(page), expectedEventsOf(text));
+        const expected = nativeEvents(await resampledSamples(times.map((t) => t * 1000),
+            parseRecording(text).samples));
+        assert.deepEqual(await shownEvents(page), expected);
         assert.deepEqual((await shownEvents(page)).map((e) => e.event), ['stroke side-']);
+        assert.match(await page.locator('#replay-status').textContent(), / 1 event in all /);
     });
 
     test('loads a dropped file, and names the line and column of a bad one', async () => {
@@ -299,14 +371,19 @@ describe('replay mode', { timeout: SUITE_TIMEOUT_MS }, () => {
             window.dispatchEvent(new DragEvent('drop', { dataTransfer: transfer, cancelable: true }));
         }, [name, text]);
         await drop('dropped.csv', '0 0 1\n0 0 1\n0 0 1\n');
-        await page.waitForFunction(() =>
-            document.getElementById('replay-status').textContent.startsWith('dropped.csv'));
+        await waitForLoaded(page, 'dropped.csv');
         assert.equal(await page.locator('#replay-position').getAttribute('max'), '2');
         await drop('broken.csv', 'x,y,z\n0,0,1\n0,zero,1\n');
         await page.waitForFunction(() =>
             document.getElementById('replay-status').classList.contains('error'));
         assert.equal(await page.locator('#replay-status').textContent(),
-            "broken.csv: line 3, column 2: expected a number, found 'zero'");
+            "broken.csv: line 3, column 3: expected a number for y, found 'zero'. " +
+            'dropped.csv is still loaded.');
+        await drop('empty.csv', '');
+        await page.waitForFunction(() =>
+            document.getElementById('replay-status').textContent.startsWith('empty.csv'));
+        assert.equal(await page.locator('#replay-status').textContent(),
+            'empty.csv: the file is empty. dropped.csv is still loaded.');
     });
 
     test('looks right on a desktop screen', async () => {
@@ -323,23 +400,458 @@ describe('replay mode', { timeout: SUITE_TIMEOUT_MS }, () => {
     });
 });
 
-describe('offline', { timeout: SUITE_TIMEOUT_MS }, () => {
-    // Runs last: it stops the server, so nothing but the page's offline copy
-    // can answer.
-    test('the page and its recordings still load once the server is gone', async () => {
+// Plays the loaded recording to its end at the fastest rate.
+async function playToEnd(page) {
+    const last = await page.locator('#replay-position').getAttribute('max');
+    await page.locator('#replay-rate').selectOption('2000');
+    await page.locator('#replay-play').click();
+    await waitForSample(page, last);
+    await page.waitForFunction(() => document.getElementById('replay-play').textContent === 'Play');
+}
+
+describe('event log', { timeout: SUITE_TIMEOUT_MS }, () => {
+    test('follows new events only while the visitor is at the bottom', async () => {
         const page = await openPage('#replay');
+        const script = new MotionScript(21).hold(40);
+        for (let k = 0; k < 24; ++k) {
+            script.move(['right', 'left', 'up', 'down'][k % 4]).hold(40);
+        }
+        const text = script.readings.map((r) => trackerAxes(r).join(',')).join('\n');
+        await page.locator('#replay-file').setInputFiles({
+            name: 'many.csv', mimeType: 'text/csv', buffer: Buffer.from(text),
+        });
+        await waitForLoaded(page, 'many.csv');
+        const log = page.locator('#log-scroll');
+        const where = () => log.evaluate((l) => ({
+            top: l.scrollTop, bottom: l.scrollHeight - l.clientHeight,
+            events: Number(document.getElementById('event-count').textContent),
+        }));
+        const scrollTo = (top) => log.evaluate((l, t) => new Promise((resolve) => {
+            l.addEventListener('scroll', resolve, { once: true });
+            l.scrollTop = t;
+        }), top);
+
+        await playToEnd(page);
+        let shown = await where();
+        assert.ok(shown.events >= 20 && shown.bottom > 0, JSON.stringify(shown));
+        assert.ok(shown.top >= shown.bottom - 1, `at the end of a fresh log: ${JSON.stringify(shown)}`);
+
+        await scrollTo(0);
+        await page.locator('#replay-start').click();
+        await playToEnd(page);
+        shown = await where();
+        assert.equal(shown.top, 0, 'scrolled back, the log stays where the visitor put it');
+
+        await scrollTo(shown.bottom);
+        await page.locator('#replay-start').click();
+        await playToEnd(page);
+        shown = await where();
+        assert.ok(shown.top >= shown.bottom - 1, `back at the bottom, it follows: ${JSON.stringify(shown)}`);
+        page.assertNoProblems();
+        await page.close();
+    });
+});
+
+describe('keyboard, after the mouse', { timeout: SUITE_TIMEOUT_MS }, () => {
+    let page;
+    let recordings;
+
+    before(async () => {
+        recordings = JSON.parse(readFileSync(join(site, 'recordings.json'), 'utf8'));
+        page = await openPage('#replay');
+    });
+
+    after(() => page?.close());
+
+    const scrolled = () => page.evaluate(() => window.scrollY);
+
+    test('after a recording is chosen from the list, → steps instead of choosing the next', async () => {
+        const choice = page.locator('#replay-choice');
+        await choice.focus();
+        await choice.selectOption(recordings[0].url);
+        await waitForLoaded(page, recordings[0].url.split('/').pop());
+        await page.keyboard.press('ArrowRight');
+        await page.keyboard.press('ArrowRight');
+        await waitForSample(page, 2);
+        assert.equal(await choice.inputValue(), recordings[0].url);
+    });
+
+    test('after clicking Play, ← → step and Home End seek without scrolling the page', async () => {
+        await page.locator('#replay-play').click();
+        await page.keyboard.press('ArrowLeft');
+        assert.equal(await page.locator('#replay-play').textContent(), 'Play');
+        await page.keyboard.press('End');
+        await waitForSample(page, await page.locator('#replay-position').getAttribute('max'));
+        assert.equal(await scrolled(), 0);
+        await page.keyboard.press('Home');
+        await waitForSample(page, 0);
+        await page.keyboard.press('ArrowRight');
+        await waitForSample(page, 1);
+        assert.equal(await scrolled(), 0);
+    });
+
+    test('after clicking the slider, Space plays and pauses without scrolling the page', async () => {
+        await page.locator('#replay-rate').selectOption('10');
+        await page.locator('#replay-position').click();
+        await page.keyboard.press(' ');
+        assert.equal(await page.locator('#replay-play').textContent(), 'Pause');
+        await page.keyboard.press(' ');
+        assert.equal(await page.locator('#replay-play').textContent(), 'Play');
+        assert.equal(await scrolled(), 0);
+    });
+
+    test('Tab reaches every control, and Open CSV opens the file picker from the keyboard', async () => {
+        await page.evaluate(() => document.activeElement?.blur());
+        const reached = [];
+        for (let k = 0; k < 20; ++k) {
+            await page.keyboard.press('Tab');
+            reached.push(await page.evaluate(() =>
+                document.activeElement.id || document.activeElement.dataset.mode || ''));
+        }
+        for (const id of ['live', 'replay', 'replay-choice', 'replay-open', 'replay-start',
+            'replay-back', 'replay-play', 'replay-forward', 'replay-end', 'replay-rate',
+            'replay-position', 'log-scroll']) {
+            assert.ok(reached.includes(id), `Tab should reach ${id}; it reached ${reached}`);
+        }
+        const chooser = page.waitForEvent('filechooser');
+        await page.locator('#replay-open').focus();
+        await page.keyboard.press('Enter');
+        assert.ok(await chooser, 'Enter on Open CSV should open the file picker');
+        page.assertNoProblems();
+    });
+});
+
+describe('screen readers', { timeout: SUITE_TIMEOUT_MS }, () => {
+    let page;
+
+    before(async () => {
+        page = await openPage('#replay');
+        await page.addScriptTag({ path: require.resolve('axe-core/axe.min.js') });
+    });
+
+    after(() => page?.close());
+
+    test('only the announcer is a live region, and it speaks once per event, not per frame', async () => {
+        const live = await page.locator('[aria-live], [role=status], [role=alert], [role=log], ' +
+            '[role=marquee], [role=timer]').evaluateAll((regions) => regions.map((r) => r.id));
+        assert.deepEqual(live, ['announcer']);
+        await page.locator('#replay-start').click();
+        await page.evaluate(() => {
+            window.announcements = [];
+            const region = document.getElementById('announcer');
+            new MutationObserver(() => window.announcements.push(region.textContent))
+                .observe(region, { childList: true, characterData: true, subtree: true });
+        });
+        await playToEnd(page);
+        const announced = await page.evaluate(() => window.announcements);
+        const events = Number(await page.locator('#event-count').textContent());
+        assert.ok(events > 0);
+        assert.ok(announced.length >= 1 && announced.length <= events,
+            `expected at most ${events} announcements, got ${announced.length}: ${announced}`);
+    });
+
+    for (const [mode, viewport] of [['replay', DESKTOP], ['live', PHONE]]) {
+        test(`axe finds nothing to fix in ${mode} mode`, async () => {
+            await page.setViewportSize(viewport);
+            await page.evaluate((m) => {
+                location.hash = `#${m}`;
+            }, mode);
+            await page.waitForFunction((m) => document.body.dataset.mode === m, mode);
+            const { violations } = await page.evaluate(() => window.axe.run());
+            assert.deepEqual(violations.map((v) =>
+                `${v.impact} ${v.id}: ${v.nodes.map((n) => n.target).join(' ')}`), []);
+        });
+    }
+});
+
+describe('small screens', { timeout: SUITE_TIMEOUT_MS }, () => {
+    for (const viewport of [{ width: 320, height: 568 }, PHONE]) {
+        test(`nothing overflows at ${viewport.width}×${viewport.height}, in either mode`, async () => {
+            const page = await openPage('#replay', viewport);
+            await page.locator('#replay-end').click();
+            await waitForSample(page, await page.locator('#replay-position').getAttribute('max'));
+            const overflowing = await page.evaluate(() => {
+                const wide = [];
+                if (document.documentElement.scrollWidth > window.innerWidth) {
+                    wide.push('the page');
+                }
+                for (const box of document.querySelectorAll('.card, .controls, #log-scroll')) {
+                    if (box.scrollWidth > box.clientWidth) {
+                        wide.push(box.id || box.className);
+                    }
+                }
+                const rows = new Set([...document.querySelectorAll('.transport button')]
+                    .map((b) => b.offsetTop));
+                if (rows.size > 1) {
+                    wide.push('the transport buttons wrap');
+                }
+                return wide;
+            });
+            await screenshot(page, `replay-${viewport.width}.png`);
+            assert.deepEqual(overflowing, []);
+            await page.evaluate(() => {
+                location.hash = '#live';
+            });
+            await page.waitForFunction(() => document.body.dataset.mode === 'live');
+            assert.equal(await page.evaluate(() =>
+                document.documentElement.scrollWidth <= window.innerWidth), true, 'live mode');
+            page.assertNoProblems();
+            await page.close();
+        });
+    }
+});
+
+describe('robustness', { timeout: SUITE_TIMEOUT_MS }, () => {
+    test('before the first sample, the readouts say – and the meter is empty', async () => {
+        const page = await openPage('#live', PHONE);
+        assert.equal(await page.locator('#deviation').textContent(), '–');
+        const share = await page.locator('#deviation-fill').evaluate((fill) =>
+            new DOMMatrix(getComputedStyle(fill).transform).a);
+        assert.equal(share, 0);
+        await page.close();
+    });
+
+    test('timeline labels stay readable where a line crosses them', async () => {
+        // x held at 2.3 g draws its line through the "2 g" label.
+        const page = await openPage('#replay');
+        const text = `x,y,z\n${'2.3,0,1\n'.repeat(1000)}`;
+        await page.locator('#replay-file').setInputFiles({
+            name: 'crossing.csv', mimeType: 'text/csv', buffer: Buffer.from(text),
+        });
+        await waitForLoaded(page, 'crossing.csv');
+        await page.locator('#replay-end').click();
+        await waitForSample(page, 999);
+        const reddish = await page.locator('#timeline').evaluate((canvas) => {
+            // The "2 g" label's patch: left edge, above the 2 g grid line of a
+            // 200 px plot (see Timeline in views.js).
+            const ratio = canvas.width / canvas.clientWidth;
+            const { data } = canvas.getContext('2d').getImageData(
+                3 * ratio, 20 * ratio, 18 * ratio, 10 * ratio);
+            let count = 0;
+            for (let k = 0; k < data.length; k += 4) {
+                count += data[k] > 200 && data[k + 1] < 170 && data[k + 2] < 170 ? 1 : 0;
+            }
+            return count;
+        });
+        assert.equal(reddish, 0, 'the x line should pass behind the label, not over it');
+        await page.close();
+    });
+
+    test('a gauge squeezed under 8 px neither throws nor stops playback', async () => {
+        const page = await openPage('#replay', PHONE);
+        await page.addStyleTag({ content: '#attitude { width: 4px !important; }' });
+        await playToEnd(page);
+        page.assertNoProblems();
+        await page.close();
+    });
+
+    test('a view that throws is reported once and playback goes on', async () => {
+        const page = await openPage('#replay', PHONE);
+        await page.evaluate(() => {
+            CanvasRenderingContext2D.prototype.fillText = () => {
+                throw new Error('drawing broke');
+            };
+        });
+        await playToEnd(page);
+        assert.ok(page.problems.length > 0);
+        for (const problem of page.problems) {
+            assert.match(problem, /could not draw: drawing broke/);
+        }
+        await page.close();
+    });
+
+    test('a big dropped file is read in the background, with progress', async () => {
+        const page = await openPage('#replay', PHONE);
+        const samples = 1000000;
+        await page.evaluate((count) => {
+            window.statuses = [];
+            window.longestTaskMs = 0;
+            new PerformanceObserver((list) => {
+                for (const task of list.getEntries()) {
+                    window.longestTaskMs = Math.max(window.longestTaskMs, task.duration);
+                }
+            }).observe({ type: 'longtask' });
+            const status = document.getElementById('replay-status');
+            new MutationObserver(() => window.statuses.push(status.textContent))
+                .observe(status, { childList: true, characterData: true, subtree: true });
+            const transfer = new DataTransfer();
+            transfer.items.add(new File(['x;y;z\n', '0.01;-0.02;1\n'.repeat(count)], 'big.csv'));
+            window.dispatchEvent(new DragEvent('drop', { dataTransfer: transfer, cancelable: true }));
+        }, samples);
+        await page.waitForFunction(() =>
+            /^big\.csv: 1000000 samples/.test(document.getElementById('replay-status').textContent),
+        undefined, { timeout: 60000 });
+        const { statuses, longestTaskMs } = await page.evaluate(() =>
+            ({ statuses: window.statuses, longestTaskMs: window.longestTaskMs }));
+        assert.ok(statuses.some((t) => /^big\.csv: reading… \d+ %$/.test(t)), statuses.join('\n'));
+        assert.ok(statuses.some((t) => /^big\.csv: tracking… \d+ %$/.test(t)), statuses.join('\n'));
+        assert.equal(await page.locator('#replay-position').getAttribute('max'), String(samples - 1));
+        console.log(`# a dropped ${samples}-sample file: longest main-thread task ${longestTaskMs} ms`);
+        page.assertNoProblems();
+        await page.close();
+    });
+});
+
+// Main-thread figures of a phone page under 4× CPU throttling, from a
+// Chromium trace of `ms` milliseconds while `drive` keeps the page busy.
+async function traceFrames(page, ms, drive) {
+    const cdp = await page.context().newCDPSession(page);
+    await cdp.send('Emulation.setCPUThrottlingRate', { rate: CPU_SLOWDOWN });
+    const events = [];
+    cdp.on('Tracing.dataCollected', ({ value }) => events.push(...value));
+    const complete = new Promise((resolve) => cdp.once('Tracing.tracingComplete', resolve));
+    await cdp.send('Tracing.start', {
+        categories: 'devtools.timeline,disabled-by-default-devtools.timeline',
+        transferMode: 'ReportEvents',
+    });
+    await drive();
+    await page.waitForTimeout(ms);
+    await cdp.send('Tracing.end');
+    await complete;
+    await cdp.send('Emulation.setCPUThrottlingRate', { rate: 1 });
+    await cdp.detach();
+    return frameFigures(events);
+}
+
+// Per animation frame on the page's main thread: layouts, and the work of
+// the task that ran the frame (animation callbacks, style, layout, paint).
+function frameFigures(events) {
+    const mainThreads = events.filter((e) => e.name === 'thread_name' &&
+        e.args?.name === 'CrRendererMain').map((e) => `${e.pid}:${e.tid}`);
+    const byThread = (thread) => events.filter((e) => `${e.pid}:${e.tid}` === thread);
+    const busiest = mainThreads.map(byThread).sort((a, b) =>
+        b.filter((e) => e.name === 'FireAnimationFrame').length -
+        a.filter((e) => e.name === 'FireAnimationFrame').length)[0] ?? [];
+    const tasks = busiest.filter((e) => e.name === 'RunTask' && e.ph === 'X');
+    const frames = busiest.filter((e) => e.name === 'FireAnimationFrame');
+    const frameTasks = tasks.filter((t) => frames.some((f) => f.ts >= t.ts && f.ts <= t.ts + t.dur));
+    const layouts = busiest.filter((e) => e.name === 'Layout').length;
+    const ms = frameTasks.map((t) => t.dur / 1000).sort((a, b) => a - b);
+    const at = (share) => ms[Math.min(ms.length - 1, Math.floor(share * ms.length))] ?? NaN;
+    const round = (v) => Math.round(v * 100) / 100;
+    const first = busiest.find((e) => e.ph === 'X')?.ts ?? 0;
+    const last = busiest.filter((e) => e.ph === 'X').at(-1)?.ts ?? 0;
+    return {
+        frames: frames.length,
+        framesPerSecond: round(frames.length / ((last - first) / 1e6)),
+        layoutsPerFrame: round(layouts / Math.max(1, frames.length)),
+        medianFrameTaskMs: round(at(0.5)),
+        p95FrameTaskMs: round(at(0.95)),
+        busyMsPerFrame: round(tasks.reduce((sum, t) => sum + t.dur, 0) / 1000 /
+            Math.max(1, frames.length)),
+    };
+}
+
+describe('slow phones', { timeout: SUITE_TIMEOUT_MS }, () => {
+    // The figures go to the test log and to frame-budget.json beside the
+    // screenshots; the test holds the layout count, which no machine's speed
+    // changes, to one per frame.
+    const figures = {};
+
+    after(() => {
+        writeFileSync(join(artifacts, 'frame-budget.json'), `${JSON.stringify(figures, null, 2)}\n`);
+    });
+
+    test('replay at 100 samples/s lays out once per frame under 4× throttling', async () => {
+        const page = await openPage('#replay', PHONE);
+        figures.replay = await traceFrames(page, TRACE_MS, () => page.locator('#replay-play').click());
+        console.log(`# replay, phone, ${CPU_SLOWDOWN}× slower CPU: ${JSON.stringify(figures.replay)}`);
+        assert.ok(figures.replay.frames > 10, 'the trace should hold frames');
+        assert.ok(figures.replay.layoutsPerFrame <= LAYOUTS_PER_FRAME, JSON.stringify(figures.replay));
+        page.assertNoProblems();
+        await page.close();
+    });
+
+    test('live at 60 reports/s lays out once per frame under 4× throttling', async () => {
+        const page = await openPage('#live', PHONE);
+        const readings = new MotionScript(11).hold(20).move('right').hold(20).thrust().hold(20)
+            .pump(3).hold(20).readings;
+        figures.live = await traceFrames(page, TRACE_MS, () => page.evaluate((list) => {
+            let k = 0;
+            setInterval(() => {
+                window.dispatchEvent(new DeviceMotionEvent('devicemotion', {
+                    accelerationIncludingGravity: list[k++ % list.length], interval: 16,
+                }));
+            }, 1000 / 60);
+        }, readings));
+        console.log(`# live, phone, ${CPU_SLOWDOWN}× slower CPU: ${JSON.stringify(figures.live)}`);
+        assert.ok(figures.live.frames > 10, 'the trace should hold frames');
+        assert.ok(figures.live.layoutsPerFrame <= LAYOUTS_PER_FRAME, JSON.stringify(figures.live));
+        page.assertNoProblems();
+        await page.close();
+    });
+});
+
+describe('offline', { timeout: SUITE_TIMEOUT_MS }, () => {
+    // A server that answers through the page's own until told to hold every
+    // request unanswered, as a network that has stalled.
+    async function stallingProxy() {
+        const requests = new Set();
+        const proxy = http.createServer((request, response) => {
+            requests.add(response);
+            response.on('close', () => requests.delete(response));
+            if (proxy.stalled) {
+                return;
+            }
+            const upstream = http.request(new URL(request.url, baseUrl),
+                { method: request.method, headers: request.headers }, (answer) => {
+                    response.writeHead(answer.statusCode, answer.headers);
+                    answer.pipe(response);
+                });
+            request.pipe(upstream);
+        });
+        await new Promise((resolve) => proxy.listen(0, '127.0.0.1', resolve));
+        proxy.url = `http://127.0.0.1:${proxy.address().port}/`;
+        proxy.stop = () => {
+            for (const response of requests) {
+                response.destroy();
+            }
+            return new Promise((resolve) => proxy.close(resolve));
+        };
+        return proxy;
+    }
+
+    test('a repeat visit does not wait for a stalled network', async () => {
+        const proxy = await stallingProxy();
+        const profile = await freshProfile();
+        const page = await profile.newPage();
+        await page.goto(`${proxy.url}#replay`);
+        await page.waitForSelector('body[data-ready="true"]');
+        await page.evaluate(() => navigator.serviceWorker.ready);
+        proxy.stalled = true;
+        await page.reload({ waitUntil: 'commit' });
+        await page.waitForSelector('body[data-ready="true"]');
+        assert.match(await page.locator('#replay-status').textContent(), / in all/);
+        await page.close();
+        await proxy.stop();
+    });
+
+    // Runs last: it stops the server, so nothing but the page's offline copy
+    // can answer. A fresh profile opens the page once, as a first-time
+    // visitor would, and opens no recording but the first.
+    test('after one visit, the page and every listed recording load without a network', async () => {
+        const profile = await freshProfile();
+        const page = await openPage('#replay', PHONE, profile);
         const registered = await page.evaluate((ms) => Promise.race([
             navigator.serviceWorker.ready.then(() => true),
             new Promise((resolve) => setTimeout(() => resolve(false), ms)),
         ]), 10000);
-        assert.ok(registered, 'the page should register its service worker');
+        assert.ok(registered, 'the page should register its service worker and keep its files');
+        const recordings = JSON.parse(readFileSync(join(site, 'recordings.json'), 'utf8'));
         server.removeAllListeners('exit');
         const stopped = new Promise((resolve) => server.once('exit', resolve));
         server.kill();
         await stopped;
         await page.reload();
         await page.waitForSelector('body[data-ready="true"]');
-        assert.match(await page.locator('#replay-status').textContent(), /events in all/);
+        assert.doesNotMatch(await page.locator('#replay-status').textContent(), /Cannot|NaN/);
+        for (const { url } of recordings) {
+            await page.locator('#replay-choice').selectOption(url);
+            await waitForLoaded(page, url.split('/').pop());
+            assert.match(await page.locator('#replay-status').textContent(), /in all/, url);
+        }
+        assert.doesNotMatch(await page.locator('#deviation').textContent(), /NaN/);
+        page.assertNoProblems();
         await page.close();
     });
 });
