@@ -40,6 +40,10 @@ struct AxisMapSteps {
         return static_cast<float>((map.sign_[axis] < 0 ? -wide : wide) / map.unitsPerG_);
     }
 
+    // Whether the map multiplies values up, so that a finite one may map to
+    // an infinity.
+    static bool scalesUp(const AxisMap& map) { return map.unitsPerG_ < 1.0; }
+
     static bool isIdentity(const AxisMap& map) {
         return map.unitsPerG_ == 1.0 && map.sourceAxis_[0] == 0 && map.sourceAxis_[1] == 1 &&
                map.sign_[0] > 0 && map.sign_[1] > 0 && map.sign_[2] > 0;

@@ -1,7 +1,8 @@
 // The resampler: accepted reports in, samples on a steady grid out.
 //
-// State is the first accepted time t0, the last two accepted reports (mapped)
-// and the next grid index k with its offset from t0,
+// State is the first accepted time t0, the last two accepted reports (mapped;
+// the one before the last is only kept up to date while grid samples are
+// pending, which is the only time it is read) and the next grid index k with its offset from t0,
 //   floor((k * 1000000 + rate / 2) / rate) = floor((2k * 1000000 + rate) / (2 * rate)),
 // kept as a quotient and remainder that step by 2000000 each time, so no grid
 // time needs a division. Grid times up to the last accepted report are pending
@@ -118,36 +119,74 @@ struct detail::ResamplerSteps {
         return r.started_ && r.nextOffsetUs_ <= elapsedUs(r.t0_, r.latest_.tUs);
     }
 
-    static void take(Resampler& r, const Report& report) {
-        if (r.started_ && report.tUs <= r.latest_.tUs) {
-            ++r.counters_.dropped;
+    // The report's values through the map, into `into`.
+    static void keepMapped(const Resampler& r, GridSample& into, const Report& report) {
+        if (r.identityAxes_) {
+            keep(into, report.tUs, AxisMapSteps::unchanged(report.x),
+                 AxisMapSteps::unchanged(report.y), AxisMapSteps::unchanged(report.z));
             return;
         }
-        float x = AxisMapSteps::unchanged(report.x);
-        float y = AxisMapSteps::unchanged(report.y);
-        float z = AxisMapSteps::unchanged(report.z);
-        if (!r.identityAxes_) {
-            const float source[3] = {report.x, report.y, report.z};
-            x = AxisMapSteps::value(r.config_.axes, source, 0);
-            y = AxisMapSteps::value(r.config_.axes, source, 1);
-            z = AxisMapSteps::value(r.config_.axes, source, 2);
+        const float source[3] = {report.x, report.y, report.z};
+        const AxisMap& axes = r.config_.axes;
+        keep(into, report.tUs, AxisMapSteps::value(axes, source, 0),
+             AxisMapSteps::value(axes, source, 1), AxisMapSteps::value(axes, source, 2));
+    }
+
+    // Whether the mapped report holds a NaN or an infinity. Dividing by at
+    // least 1 keeps finite values finite and non-finite ones non-finite, so
+    // only maps that scale up need the mapped values.
+    static bool mapsToNonFinite(const Resampler& r, const Report& report) {
+        if (AxisMapSteps::scalesUp(r.config_.axes)) {
+            GridSample mapped;
+            keepMapped(r, mapped, report);
+            return !std::isfinite(mapped.x) || !std::isfinite(mapped.y) || !std::isfinite(mapped.z);
         }
-        if (!r.started_) {
-            r.started_ = true;
-            r.t0_ = report.tUs;
-            r.counters_.firstUs = report.tUs;
-            keep(r.latest_, report.tUs, x, y, z);
-        } else if (elapsedUs(r.latest_.tUs, report.tUs) >
-                   static_cast<std::uint64_t>(r.config_.maxGapUs)) {
-            ++r.counters_.heldGaps;
-        }
-        keep(r.previous_, r.latest_.tUs, r.latest_.x, r.latest_.y, r.latest_.z);
-        keep(r.latest_, report.tUs, x, y, z);
+        return !std::isfinite(report.x) || !std::isfinite(report.y) || !std::isfinite(report.z);
+    }
+
+    static void takeFirst(Resampler& r, const Report& report) {
+        r.started_ = true;
+        r.t0_ = report.tUs;
+        r.counters_.firstUs = report.tUs;
         r.counters_.lastUs = report.tUs;
         ++r.counters_.accepted;
-        if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(z)) {
-            ++r.counters_.nonFinite;
+        r.counters_.nonFinite += mapsToNonFinite(r, report) ? 1 : 0;
+        keepMapped(r, r.latest_, report);
+        keep(r.previous_, r.latest_.tUs, r.latest_.x, r.latest_.y, r.latest_.z);
+    }
+
+    // Takes reports until one releases grid samples or none are left. Only
+    // the reports that end up as the last two accepted are mapped and kept:
+    // the others only count.
+    static void scan(Resampler& r, const Report* reports, std::size_t count, Progress& done) {
+        const std::uint64_t maxGapUs = static_cast<std::uint64_t>(r.config_.maxGapUs);
+        const Report* last = nullptr;  // last accepted report of this scan, not yet kept
+        std::int64_t lastUs = r.latest_.tUs;
+        while (done.reportsUsed < count) {
+            const Report& report = reports[done.reportsUsed++];
+            if (report.tUs <= lastUs) {
+                ++r.counters_.dropped;
+                continue;
+            }
+            r.counters_.heldGaps += elapsedUs(lastUs, report.tUs) > maxGapUs ? 1 : 0;
+            r.counters_.nonFinite += mapsToNonFinite(r, report) ? 1 : 0;
+            ++r.counters_.accepted;
+            lastUs = report.tUs;
+            if (elapsedUs(r.t0_, report.tUs) >= r.nextOffsetUs_) {
+                if (last != nullptr) {
+                    keepMapped(r, r.latest_, *last);
+                }
+                keep(r.previous_, r.latest_.tUs, r.latest_.x, r.latest_.y, r.latest_.z);
+                keepMapped(r, r.latest_, report);
+                r.counters_.lastUs = lastUs;
+                return;
+            }
+            last = &report;
         }
+        if (last != nullptr) {
+            keepMapped(r, r.latest_, *last);
+        }
+        r.counters_.lastUs = lastUs;
     }
 
     // Field by field: a whole-struct copy of values just stored one by one
@@ -207,7 +246,11 @@ Progress Resampler::process(const Report* reports, std::size_t count, GridSample
         if (Steps::hasPending(*this) || done.reportsUsed == count) {
             return done;
         }
-        Steps::take(*this, reports[done.reportsUsed++]);
+        if (started_) {
+            Steps::scan(*this, reports, count, done);
+        } else {
+            Steps::takeFirst(*this, reports[done.reportsUsed++]);
+        }
     }
 }
 

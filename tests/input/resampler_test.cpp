@@ -336,6 +336,23 @@ TEST(ResamplerRules, CountsWhatItSees) {
     EXPECT_EQ(fresh.inputRateHz, 0.0);
 }
 
+// A map that scales up can turn a finite report infinite; that counts too.
+TEST(ResamplerRules, CountsReportsTheMapMakesInfinite) {
+    ResamplerConfig config = configOf(100);
+    const int axes[3] = {0, 1, 2};
+    const int signs[3] = {1, 1, 1};
+    ASSERT_EQ(pexlan_sports::AxisMap::custom(axes, signs, 1e-3, config.axes),
+              pexlan_sports::InputStatus::ok);
+    Resampler resampler(config);
+    const std::vector<GridSample> out =
+        resampled(resampler,
+                  {{0, 1e-3f, 0.0f, 1e-3f}, {4000, 3e38f, 0.0f, 0.0f}, {10000, 0.0f, 0.0f, 1e-3f}});
+    EXPECT_EQ(resampler.counters().nonFinite, 1u);
+    ASSERT_EQ(out.size(), 2u);
+    EXPECT_EQ(out[0].x, 1.0f);
+    EXPECT_EQ(out[1].z, 1.0f);
+}
+
 // Times anywhere in the int64 range, including across zero and near the ends.
 TEST(ResamplerRules, TimesNearTheEndsOfTheRange) {
     const std::int64_t high = std::numeric_limits<std::int64_t>::max();
