@@ -257,7 +257,7 @@ class PEXLAN_SPORTS_INPUT_API Resampler {
     bool started_;                  /* a report has been accepted */
     bool identityAxes_;             /* config_.axes is remote(): values pass unchanged */
     std::int64_t t0_;               /* first accepted report's time, us */
-    GridSample previous_;           /* accepted report before latest_, mapped */
+    GridSample previous_;           /* accepted report before latest_, mapped, while pending */
     GridSample latest_;             /* last accepted report, mapped */
     std::uint64_t nextIndex_;       /* k of the next grid time */
     std::uint64_t nextOffsetUs_;    /* next grid time - t0, us */
