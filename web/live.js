@@ -10,6 +10,12 @@ const LIVE_TRACE_SAMPLES = 2048;
 const LIVE_EVENTS_KEPT = 500;
 const SILENCE_WARNING_MS = 3000; // no sensor data for this long: say why that may be
 const MICROSECONDS_PER_MILLISECOND = 1000;
+// The longest silence the tracker is shown, held at the last reading. A tab
+// in the background gets no reports, and its clock jumps by minutes or hours
+// when it returns; held in full, one report would release hundreds of
+// thousands of grid samples and freeze the page. Longer silences are cut to
+// this, which still holds the gap (never bridged) and ends any movement.
+const LONGEST_HELD_US = 1000000; // us, 100 grid samples
 
 // The latest samples of a live stream, for the timeline.
 class RingTrace {
@@ -72,6 +78,8 @@ export class LiveSession {
         // page maps the axes itself (motion.js), as the iOS sign flip is a
         // mirror the adapter's maps rightly refuse.
         this.resampler = new Resampler({ rateHz: GRID_RATE_HZ, axes: 'remote' });
+        this.skippedUs = 0; // silence cut from the clock (see LONGEST_HELD_US)
+        this.lastUs = null; // the latest report's time, on the cut clock
         this.trace = new RingTrace(LIVE_TRACE_SAMPLES);
         this.splitter = new EventSplitter();
         this.events = []; // the latest events; the first is event number `forgotten`
@@ -80,17 +88,24 @@ export class LiveSession {
         this.shownSecond = -1;
     }
 
+    // Listens to the sensor only while live mode shows: replay is not fed
+    // reports it would discard, and the page does no work for them.
     activate() {
         this.active = true;
         if (typeof DeviceMotionEvent === 'undefined') {
             this.#refuse('unsupported');
             return;
         }
-        this.start({ fromTap: false });
+        if (this.listening) {
+            window.addEventListener('devicemotion', this.onMotion);
+        } else {
+            this.start({ fromTap: false });
+        }
     }
 
     deactivate() {
         this.active = false;
+        window.removeEventListener('devicemotion', this.onMotion);
     }
 
     // Browsers that ask for motion access (Safari on iOS) only do so from a
@@ -109,8 +124,10 @@ export class LiveSession {
             }
             return;
         }
-        window.addEventListener('devicemotion', this.onMotion);
         this.listening = true;
+        if (this.active) {
+            window.addEventListener('devicemotion', this.onMotion);
+        }
         $('live-start').hidden = true;
         setStatus(this.status, window.isSecureContext
             ? 'Waiting for motion data…'
@@ -148,14 +165,24 @@ export class LiveSession {
         if (!axes) {
             return;
         }
-        const timeUs = Math.round(event.timeStamp * MICROSECONDS_PER_MILLISECOND);
+        const timeUs = this.#cutClock(Math.round(event.timeStamp * MICROSECONDS_PER_MILLISECOND));
         const { values } = this.resampler.pushReport(timeUs, axes[0], axes[1], axes[2]);
         for (let i = 0; i < values.length; i += 3) {
             this.#process(values[i], values[i + 1], values[i + 2]);
         }
-        if (this.active) {
-            this.requestRender();
+        this.requestRender();
+    }
+
+    // The report's time with silences longer than LONGEST_HELD_US cut
+    // short. Times that step back pass unchanged, for the resampler to drop.
+    #cutClock(timeUs) {
+        let cut = timeUs - this.skippedUs;
+        if (this.lastUs !== null && cut - this.lastUs > LONGEST_HELD_US) {
+            this.skippedUs += cut - this.lastUs - LONGEST_HELD_US;
+            cut = this.lastUs + LONGEST_HELD_US;
         }
+        this.lastUs = Math.max(this.lastUs ?? cut, cut);
+        return cut;
     }
 
     #process(x, y, z) {

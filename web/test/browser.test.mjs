@@ -146,26 +146,34 @@ async function screenshot(page, name) {
     await page.screenshot({ path: join(artifacts, name), fullPage: true });
 }
 
-// Dispatches devicemotion events for the readings, the first at `fromMs` on
-// the page's clock and then every `periodMs` (with `jitterMs` of seeded
-// jitter), as a sensor reporting at its own rate would.
-function dispatchMotion(page, readings, { fromMs, periodMs = 10, jitterMs = 0 }) {
-    return page.evaluate(([list, first, period, jitter]) => {
-        let seed = 12345;
-        const wobble = () => {
-            seed = (seed * 1103515245 + 12345) % 2147483648;
-            return (seed / 2147483648 - 0.5) * 2 * jitter;
-        };
+// Dispatches devicemotion events for the readings at the given times (ms on
+// the page's clock), as a sensor reporting at its own rate would; leaves
+// the times in µs, as the page takes them, in window.lastMotionTimes.
+function dispatchMotionAt(page, readings, timesMs) {
+    return page.evaluate(([list, times]) => {
         window.lastMotionTimes = list.map((reading, k) => {
             const event = new DeviceMotionEvent('devicemotion', {
-                accelerationIncludingGravity: reading, interval: period,
+                accelerationIncludingGravity: reading, interval: 10,
             });
-            Object.defineProperty(event, 'timeStamp', { value: first + k * period + wobble() });
+            Object.defineProperty(event, 'timeStamp', { value: times[k] });
             window.dispatchEvent(event);
             return Math.round(event.timeStamp * 1000);
         });
-    }, [readings, fromMs, periodMs, jitterMs]);
+    }, [readings, timesMs]);
 }
+
+// Report times from `fromMs`, every `periodMs` with `jitterMs` of seeded jitter.
+function reportTimes(count, { fromMs, periodMs = 10, jitterMs = 0 }) {
+    let seed = 12345;
+    const wobble = () => {
+        seed = (seed * 1103515245 + 12345) % 2147483648;
+        return (seed / 2147483648 - 0.5) * 2 * jitterMs;
+    };
+    return Array.from({ length: count }, (_, k) => fromMs + k * periodMs + wobble());
+}
+
+const dispatchMotion = (page, readings, timing) =>
+    dispatchMotionAt(page, readings, reportTimes(readings.length, timing));
 
 // What the page's resampler makes of reports at times (µs) with readings:
 // the samples the tracker is fed, for the native replay tool.
@@ -277,6 +285,117 @@ describe('live mode', { timeout: SUITE_TIMEOUT_MS }, () => {
         assert.deepEqual(await shownEvents(page), expected);
         await page.waitForFunction(() => /input 2[45]\d reports\/s, resampled to 100 Hz/.test(
             document.getElementById('live-status').textContent));
+        page.assertNoProblems();
+    });
+});
+
+describe('live mode, the input side', { timeout: SUITE_TIMEOUT_MS }, () => {
+    let page;
+
+    before(async () => {
+        page = await openPage('#live', PHONE);
+    });
+
+    after(() => page?.close());
+
+    // The status line is rewritten once a second: waits for the words wanted.
+    async function waitForStatus(pattern) {
+        try {
+            await page.waitForFunction((source) =>
+                new RegExp(source).test(document.getElementById('live-status').textContent),
+            pattern.source);
+        } catch (error) {
+            const shown = await page.locator('#live-status').textContent();
+            throw new Error(`the live status should match ${pattern}: it says '${shown}'`);
+        }
+    }
+
+    // What the page's tracker is fed for reports at times (µs): the
+    // resampled samples and the native events in them.
+    async function expectedFrom(times, readings) {
+        const samples = await resampledSamples(times, toFloat32Samples(readings));
+        return { last: samples.length / 3 - 1, events: nativeEvents(samples) };
+    }
+
+    for (const rateHz of [60, 100, 250]) {
+        test(`reports at ${rateHz} Hz are counted, resampled to 100 Hz and tracked`, async () => {
+            await page.locator('#live-reset').click();
+            // A second still, a 60 ms swing each way, a second still.
+            const readings = new MotionScript(rateHz).hold(rateHz).move('right', {
+                samples: Math.round(0.06 * rateHz) }).hold(rateHz).readings;
+            // A report carries the time before it, as sensors sometimes repeat
+            // one: it is dropped and counted, and the gap it leaves (two
+            // periods, under 50 ms) is bridged.
+            const timesMs = reportTimes(readings.length, { fromMs: 5000, periodMs: 1000 / rateHz,
+                jitterMs: 0.1 * 1000 / rateHz });
+            timesMs[40] = timesMs[39];
+            await dispatchMotionAt(page, readings, timesMs);
+            const times = await page.evaluate(() => window.lastMotionTimes);
+            const expected = await expectedFrom(times, readings);
+            await waitForSample(page, expected.last);
+            assert.deepEqual(await shownEvents(page), expected.events);
+            assert.deepEqual(expected.events.map((e) => e.event), ['stroke side+']);
+            const rate = `${rateHz - 1}|${rateHz}|${rateHz + 1}`;
+            await waitForStatus(new RegExp(`^input (${rate}) reports/s, resampled to 100 Hz · ` +
+                '1 report dropped · 0 gaps held'));
+            page.assertNoProblems();
+        });
+    }
+
+    test('a tab back from the background holds its silence, cut to a second', async () => {
+        await page.locator('#live-reset').click();
+        const before = new MotionScript(7).hold(50).readings;
+        const afterwards = new MotionScript(8).hold(20).move('left').hold(40).readings;
+        // An hour in the background between the two runs of reports.
+        const hourMs = 3600 * 1000;
+        await dispatchMotion(page, before, { fromMs: 2000 });
+        await dispatchMotion(page, afterwards, { fromMs: 2000 + 490 + hourMs });
+        // As the page sees it: the silence cut to 1 s, held at the last
+        // reading before it.
+        const times = [
+            ...reportTimes(before.length, { fromMs: 2000 }),
+            ...reportTimes(afterwards.length, { fromMs: 2000 + 490 + 1000 }),
+        ].map((t) => Math.round(t * 1000));
+        const expected = await expectedFrom(times, [...before, ...afterwards]);
+        // 50 samples, 100 held (the last of them the first report back), then
+        // one per report.
+        assert.equal(expected.last, 50 + 100 + afterwards.length - 2);
+        await waitForSample(page, expected.last);
+        assert.deepEqual(await shownEvents(page), expected.events);
+        await waitForStatus(/ · 0 reports dropped · 1 gap held · /);
+        page.assertNoProblems();
+    });
+
+    // The page's listeners on window, from the browser's debugger.
+    async function windowListeners() {
+        const cdp = await page.context().newCDPSession(page);
+        const { result } = await cdp.send('Runtime.evaluate', { expression: 'window' });
+        const { listeners } = await cdp.send('DOMDebugger.getEventListeners',
+            { objectId: result.objectId });
+        await cdp.detach();
+        return listeners.map((l) => l.type);
+    }
+
+    test('stops listening to the sensor in replay, and listens again on return', async () => {
+        await page.locator('#live-reset').click();
+        await dispatchMotion(page, new MotionScript(4).hold(10).readings, { fromMs: 900000 });
+        await waitForSample(page, 9);
+        assert.ok((await windowListeners()).includes('devicemotion'));
+        const showMode = (mode) => page.evaluate(async (m) => {
+            location.hash = `#${m}`;
+            await new Promise((resolve) => addEventListener('hashchange', resolve, { once: true }));
+        }, mode);
+        await showMode('replay');
+        assert.ok(!(await windowListeners()).includes('devicemotion'), 'replay mode listens');
+        // Reports while away reach nothing.
+        await dispatchMotion(page, new MotionScript(5).hold(30).readings, { fromMs: 900100 });
+        await showMode('live');
+        assert.ok((await windowListeners()).includes('devicemotion'));
+        await page.waitForFunction(() => document.getElementById('sample-index').textContent === '9');
+        // Held from the last report before replay: 11 samples to 900200 ms.
+        // Had the reports in replay been taken, this one would be dropped.
+        await dispatchMotion(page, new MotionScript(6).hold(1).readings, { fromMs: 900200 });
+        await waitForSample(page, 9 + 11);
         page.assertNoProblems();
     });
 });
