@@ -128,7 +128,7 @@ function keyBelongsToControl(target, key) {
     if (target.matches('select')) {
         return key !== 'ArrowLeft' && key !== 'ArrowRight'; // ↑ ↓ pick, Space opens
     }
-    if (target.matches('button, a[href], input[type=checkbox], input[type=file]')) {
+    if (target.matches('button, input[type=checkbox], input[type=file]')) {
         return key === ' '; // Space presses or ticks it
     }
     return false; // the slider too: its keys mean the same as ours
@@ -259,18 +259,24 @@ export class ReplaySession {
             text = await response.text();
         } catch (error) {
             this.#report(`Cannot load ${url}: ${error.message}`);
+            this.#showChoice();
             return;
         }
-        await this.load(name, text);
+        await this.load(name, text, url);
     }
 
     async loadFile(file) {
-        $('replay-choice').value = '';
         await this.load(file.name, file);
     }
 
-    // source: the recording's text, or a File.
-    async load(name, source) {
+    // The list names the recording shown: a visitor's own file is none of
+    // its entries.
+    #showChoice() {
+        $('replay-choice').value = this.recording?.url ?? '';
+    }
+
+    // source: the recording's text, or a File; url: where a bundled one is.
+    async load(name, source, url = '') {
         const ticket = {};
         this.loading = ticket;
         const progress = (what) => (share) => {
@@ -286,11 +292,12 @@ export class ReplaySession {
             }
             const parsed = read.timeColumn ? resampleRecording(read) : read;
             const out = await track(parsed.samples, progress('tracking'));
-            recording = { name, ...parsed, out, events: eventsOf(out.action, out.deviation) };
+            recording = { name, url, ...parsed, out, events: eventsOf(out.action, out.deviation) };
         } catch (error) {
             if (this.loading === ticket) {
                 this.loading = null;
                 this.#report(`${name}: ${error.message}. ${this.#stillShown()}`);
+                this.#showChoice();
             }
             return;
         }
@@ -309,6 +316,7 @@ export class ReplaySession {
 
     #show(recording) {
         this.recording = recording;
+        this.#showChoice();
         this.scrubber.max = String(recording.count - 1);
         this.notice = null;
         this.dashboard.clearEvents();

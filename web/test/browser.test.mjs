@@ -505,6 +505,19 @@ describe('replay mode', { timeout: SUITE_TIMEOUT_MS }, () => {
             'empty.csv: the file is empty. dropped.csv is still loaded.');
     });
 
+    test('after a bad file, the list still names the recording that stays loaded', async () => {
+        const { url } = recordings[0];
+        await choose(url);
+        await page.locator('#replay-file').setInputFiles({
+            name: 'bad.csv', mimeType: 'text/csv', buffer: Buffer.from('x;y;z\n0,5;0;1\n'),
+        });
+        await page.waitForFunction(() =>
+            document.getElementById('replay-status').textContent.startsWith('bad.csv'));
+        assert.match(await page.locator('#replay-status').textContent(),
+            new RegExp(`decimal commas.*${url.split('/').pop()} is still loaded\\.$`));
+        assert.equal(await page.locator('#replay-choice').inputValue(), url);
+    });
+
     test('looks right on a desktop screen', async () => {
         const { url } = recordings[0];
         const max = Number(await choose(url));
@@ -606,6 +619,18 @@ describe('keyboard, after the mouse', { timeout: SUITE_TIMEOUT_MS }, () => {
         await waitForSample(page, 0);
         await page.keyboard.press('ArrowRight');
         await waitForSample(page, 1);
+        assert.equal(await scrolled(), 0);
+    });
+
+    test('after clicking a mode link, Space plays instead of scrolling the page', async () => {
+        await page.locator('a[data-mode=live]').click();
+        await page.waitForFunction(() => document.body.dataset.mode === 'live');
+        await page.locator('a[data-mode=replay]').click();
+        await page.waitForFunction(() => document.body.dataset.mode === 'replay');
+        await page.keyboard.press(' ');
+        assert.equal(await page.locator('#replay-play').textContent(), 'Pause');
+        await page.keyboard.press(' ');
+        assert.equal(await page.locator('#replay-play').textContent(), 'Play');
         assert.equal(await scrolled(), 0);
     });
 
