@@ -54,16 +54,24 @@ class CanvasView {
 // pitch rises, as seen from behind the controller.
 const GAUGE_MINIMUM_SIZE = 40; // px: below this the pointer and ladder do not fit
 
-const GAUGE_STEP = Math.PI / 720; // rad: changes smaller than a quarter degree are not drawn
+const GAUGE_RIM_MARGIN = 4; // px between the gauge's rim and the canvas edge
 
 export class AttitudeGauge extends CanvasView {
     resized() {
         this.shown = null;
     }
 
+    get radius() {
+        return Math.min(this.width, this.height) / 2 - GAUGE_RIM_MARGIN;
+    }
+
     draw(pitch, roll) {
-        // What the gauge would show; an unchanged picture is not redrawn.
-        const key = `${Math.round(pitch / GAUGE_STEP)} ${Math.round(roll / GAUGE_STEP)}`;
+        // The picture in whole pixels: how far the horizon is shifted and
+        // the roll pointer moved along the rim. A new picture costs the
+        // browser a canvas frame to composite, so one that would move by
+        // less than a pixel (the sensor's noise at rest) is not drawn.
+        const r = this.radius;
+        const key = `${Math.round((pitch / HALF_PI) * r)} ${Math.round(roll * r)}`;
         if (key === this.shown) {
             return;
         }
@@ -73,7 +81,6 @@ export class AttitudeGauge extends CanvasView {
             return;
         }
         const { width, height } = this;
-        const r = Math.min(width, height) / 2 - 4;
         const known = Number.isFinite(pitch) && Number.isFinite(roll);
         c.save();
         c.translate(width / 2, height / 2);
