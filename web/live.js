@@ -208,14 +208,32 @@ export class LiveSession {
         this.#describe();
     }
 
-    // The status changes once a second, not every frame.
+    // The status changes once a second, not every frame; what a second's
+    // later frames bring is shown at the next second, even if no report
+    // comes to draw another frame.
     #describe() {
-        const second = Math.floor(performance.now() / 1000);
-        if (this.trace.end === 0 || second === this.shownSecond) {
+        const now = performance.now();
+        const second = Math.floor(now / 1000);
+        if (this.trace.end === 0) {
+            return;
+        }
+        if (second === this.shownSecond) {
+            this.#describeAt(1000 * (second + 1) - now);
             return;
         }
         this.shownSecond = second;
         setStatus(this.status, `${describeInput(this.resampler.counters)} · ` +
             `${plural(this.trace.end, 'sample')} so far`);
+    }
+
+    #describeAt(ms) {
+        if (this.describeTimer === undefined) {
+            this.describeTimer = setTimeout(() => {
+                this.describeTimer = undefined;
+                if (this.active) {
+                    this.requestRender();
+                }
+            }, ms);
+        }
     }
 }

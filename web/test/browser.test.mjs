@@ -349,6 +349,9 @@ describe('live mode, the input side', { timeout: SUITE_TIMEOUT_MS }, () => {
         // An hour in the background between the two runs of reports.
         const hourMs = 3600 * 1000;
         await dispatchMotion(page, before, { fromMs: 2000 });
+        // The status, rewritten once a second, catches up even when no
+        // report follows.
+        await waitForStatus(/ · 50 samples so far$/);
         await dispatchMotion(page, afterwards, { fromMs: 2000 + 490 + hourMs });
         // As the page sees it: the silence cut to 1 s, held at the last
         // reading before it.
