@@ -7,12 +7,7 @@
 #include "axis_text.h"
 #include "command_line.h"
 #include "live_command.h"
-
-#ifdef _WIN32
-#include <io.h>
-#else
-#include <unistd.h>
-#endif
+#include "terminal.h"
 
 namespace {
 using pexlan::live::LiveOptions;
@@ -52,14 +47,6 @@ cleanly, with its summary.
 Example:
   pexlan-live --duration 60 --record session.csv
 )";
-
-bool standardOutputIsTerminal() {
-#ifdef _WIN32
-    return _isatty(_fileno(stdout)) != 0;
-#else
-    return isatty(STDOUT_FILENO) != 0;
-#endif
-}
 
 // CLI11 validator for --axes.
 std::string checkAxisMap(const std::string& text) {
@@ -108,6 +95,6 @@ int main(int argc, char** argv) {
     }
     std::string error;
     pexlan::live::parseAxisMap(axes, options.axes, error);
-    options.plainEvents = options.plainEvents || !standardOutputIsTerminal();
+    options.plainEvents = options.plainEvents || !pexlan::tools::isTerminal(stdout);
     return pexlan::live::runLive(options, stdout);
 }

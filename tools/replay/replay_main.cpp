@@ -20,14 +20,9 @@
 #include "quoted_text.h"
 #include "report_time.h"
 #include "sample_reader.h"
+#include "terminal.h"
 #include "timeline_svg.h"
 #include "tracker_run.h"
-
-#ifdef _WIN32
-#include <io.h>
-#else
-#include <unistd.h>
-#endif
 
 namespace {
 using namespace pexlan::replay;
@@ -123,14 +118,6 @@ Units readingUnits(const Options& options) {
     return options.units == "ms2" ? Units::MetresPerSecondSquared : Units::G;
 }
 
-bool standardErrorIsTerminal() {
-#ifdef _WIN32
-    return _isatty(_fileno(stderr)) != 0;
-#else
-    return isatty(STDERR_FILENO) != 0;
-#endif
-}
-
 std::string inputName(const Options& options) {
     return options.input == "-" ? "<stdin>" : options.input;
 }
@@ -140,7 +127,7 @@ std::string inputName(const Options& options) {
 class ProgressLine {
   public:
     explicit ProgressLine(std::uint64_t inputBytes)
-        : enabled_(standardErrorIsTerminal()),
+        : enabled_(pexlan::tools::isTerminal(stderr)),
           inputBytes_(inputBytes),
           nextUpdate_(Clock::now() + firstUpdateAfter) {}
 
