@@ -26,7 +26,7 @@ namespace pexlan::tools {
 class OutputFile {
   public:
     // Opens `path` ("-" for standard output). Check isOpen() before writing.
-    explicit OutputFile(std::string path);
+    explicit OutputFile(const std::string& path);
     ~OutputFile();  // without commit(), removes the temporary file, if any
     OutputFile(const OutputFile&) = delete;
     OutputFile& operator=(const OutputFile&) = delete;

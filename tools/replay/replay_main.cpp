@@ -140,7 +140,7 @@ class ProgressLine {
         if (inputBytes_ > 0) {
             std::fprintf(stderr, "\rpexlan-replay: %llu samples, %.0f%% ",
                          static_cast<unsigned long long>(samples),
-                         100.0 * static_cast<double>(bytesRead) / inputBytes_);
+                         100.0 * static_cast<double>(bytesRead) / static_cast<double>(inputBytes_));
         } else {
             std::fprintf(stderr, "\rpexlan-replay: %llu samples ",
                          static_cast<unsigned long long>(samples));
@@ -204,6 +204,7 @@ void appendEventRow(std::string& out, const Event& e, bool timed) {
 
 void appendResamplingSummary(std::string& out, const pexlan_sports::Resampler& resampler) {
     const pexlan_sports::InputCounters c = resampler.counters();
+    const std::uint64_t reportsRead = c.accepted + c.dropped;
     char line[160];
     std::snprintf(line, sizeof line,
                   "reports read       %llu\n"
@@ -212,7 +213,7 @@ void appendResamplingSummary(std::string& out, const pexlan_sports::Resampler& r
                   "gaps held          %llu\n"
                   "non-finite reports %llu\n"
                   "resampled to       %d Hz\n",
-                  static_cast<unsigned long long>(c.accepted + c.dropped), c.inputRateHz,
+                  static_cast<unsigned long long>(reportsRead), c.inputRateHz,
                   static_cast<unsigned long long>(c.dropped),
                   static_cast<unsigned long long>(c.heldGaps),
                   static_cast<unsigned long long>(c.nonFinite), resampler.config().rateHz);
