@@ -68,7 +68,8 @@ TEST(SynthReports, TimeColumnIsExactInEveryUnit) {
     }
 }
 
-struct PlanCase {
+// A table row, written in the order a reader reads it; its padding costs nothing.
+struct PlanCase {  // NOLINT(clang-analyzer-optin.performance.Padding)
     const char* line;
     int rate;       // Hz
     double jitter;  // report periods
@@ -124,7 +125,8 @@ TEST(SynthReports, PlanShowsInTheReports) {
         if (c.burst == 1) {
             double farthest = 0;  // report periods
             for (const Report& r : reports) {
-                const double offset = r.time / period - std::round(r.time / period);
+                const double periods = static_cast<double>(r.time) / period;
+                const double offset = periods - std::round(periods);
                 EXPECT_LE(std::fabs(offset), c.jitter + 0.5 / period);
                 farthest = std::max(farthest, std::fabs(offset));
             }

@@ -56,6 +56,9 @@ std::string checkAxisMap(const std::string& text) {
 }
 }  // namespace
 
+// Only std::bad_alloc, or a CLI11 error in declaring the options (a bug), can
+// leave main: std::terminate then ends the program, as it should.
+// NOLINTNEXTLINE(bugprone-exception-escape)
 int main(int argc, char** argv) {
     CLI::App app{
         "Tracks the accelerometers of game controllers live through SDL, one tracker per "

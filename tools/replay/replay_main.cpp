@@ -539,6 +539,9 @@ int replayInput(const Options& options) {
 }
 }  // namespace
 
+// Only std::bad_alloc, or a CLI11 error in declaring the options (a bug), can
+// leave main: std::terminate then ends the program, as it should.
+// NOLINTNEXTLINE(bugprone-exception-escape)
 int main(int argc, char** argv) {
     CLI::App app{
         "Feeds a recording of accelerometer samples through a tracker and writes what it "

@@ -99,6 +99,9 @@ void dropByteOrderMark(std::string& text) {
 }
 }  // namespace
 
+// Only std::bad_alloc, or a CLI11 error in declaring the options (a bug), can
+// leave main: std::terminate then ends the program, as it should.
+// NOLINTNEXTLINE(bugprone-exception-escape)
 int main(int argc, char** argv) {
     CLI::App app{
         "Turns a motion script into accelerometer samples: CSV with the header line x,y,z, "
