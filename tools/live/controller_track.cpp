@@ -30,24 +30,18 @@ pexlan_sports::Report ControllerTrack::report(std::uint64_t timeUs, const float 
 }
 
 void ControllerTrack::track(const pexlan_sports::GridSample& sample, const EventHandler& onEvent) {
-    const short previousAction = tally_.samples > 0 ? latest_.action : short{ActionNone};
-    const std::int64_t previousUs = latestUs_;
-    latest_ = run_.step({sample.x, sample.y, sample.z});
-    latestUs_ = sample.tUs;
+    latest_ = run_.step({sample.x, sample.y, sample.z}, sample.tUs);
     tally_.addSample(latest_.action);
     if (const std::optional<replay::Event> closed = segmenter_.add(latest_)) {
         tally_.addEvent(*closed);
-        onEvent({id_, name_, *closed, openEventUs_, previousUs});
-    }
-    if (latest_.action != previousAction) {
-        openEventUs_ = sample.tUs;
+        onEvent({id_, name_, *closed});
     }
 }
 
 void ControllerTrack::finish(const EventHandler& onEvent) {
     if (const std::optional<replay::Event> closed = segmenter_.finish()) {
         tally_.addEvent(*closed);
-        onEvent({id_, name_, *closed, openEventUs_, latestUs_});
+        onEvent({id_, name_, *closed});
     }
 }
 

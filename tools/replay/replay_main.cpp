@@ -189,19 +189,6 @@ void appendSampleRow(std::string& out, const TrackedSample& s, bool timed) {
     out += '\n';
 }
 
-void appendEventRow(std::string& out, const Event& e, bool timed) {
-    out += actionName(e.action);
-    out += ',' + std::to_string(e.action) + ',' + std::to_string(e.first) + ',' +
-           std::to_string(e.last) + ',' + std::to_string(e.durationSamples()) + ',';
-    appendFloat(out, e.peakDeviation);
-    out += ',';
-    appendFloat(out, e.peakAbsLift);
-    if (timed) {
-        out += ',' + std::to_string(e.firstUs) + ',' + std::to_string(e.lastUs);
-    }
-    out += '\n';
-}
-
 void appendResamplingSummary(std::string& out, const pexlan_sports::Resampler& resampler) {
     const pexlan_sports::InputCounters c = resampler.counters();
     const std::uint64_t reportsRead = c.accepted + c.dropped;
@@ -296,10 +283,9 @@ class Replay {
             output_.write(resampler_ ? "index,t_us,x,y,z,deviation,pitch,roll,action\n"
                                      : "index,x,y,z,deviation,pitch,roll,action\n");
         } else if (options_.events) {
-            output_.write(
-                "action,action_code,first_sample,last_sample,duration_samples,"
-                "peak_deviation_g,peak_abs_lift_g");
-            output_.write(resampler_ ? ",first_t_us,last_t_us\n" : "\n");
+            output_.write(eventCsvColumns);
+            output_.write(resampler_ ? eventCsvTimeColumns : "");
+            output_.write("\n");
         }
     }
 
@@ -375,7 +361,8 @@ class Replay {
         }
         tally_.addEvent(*event);
         if (options_.events) {
-            appendEventRow(text_, *event, resampler_.has_value());
+            appendEventCsv(text_, *event, resampler_.has_value());
+            text_ += '\n';
         }
     }
 
