@@ -39,8 +39,6 @@ class LiveDisplay {
 
     LiveDisplay(std::FILE* out, Style style);
 
-    Style style() const { return style_; }
-
     // A message for the user: a controller came or went, a hint.
     void message(const std::string& text);
     void event(const ControllerEvent& event);
