@@ -55,12 +55,12 @@ std::string ControllerTrack::summary() const {
     char line[256];
     std::snprintf(line, sizeof line,
                   "#%d %s: %llu reports at %.1f Hz, %llu dropped, %llu held gaps, "
-                  "%llu non-finite; %llu samples at 100 Hz\n",
+                  "%llu non-finite; %llu samples at %d Hz\n",
                   id_, name_.c_str(), static_cast<unsigned long long>(counters.accepted),
                   counters.inputRateHz, static_cast<unsigned long long>(counters.dropped),
                   static_cast<unsigned long long>(counters.heldGaps),
                   static_cast<unsigned long long>(counters.nonFinite),
-                  static_cast<unsigned long long>(tally_.samples));
+                  static_cast<unsigned long long>(tally_.samples), resampler_.config().rateHz);
     std::string text = line;
     text += "    events:";
     for (short action = ActionNone + 1; action < replay::actionCodeCount; ++action) {
