@@ -200,4 +200,21 @@ bool OutputFile::fail() {
     return false;
 }
 
+bool reportedOpen(const char* tool, const OutputFile& output) {
+    if (!output.isOpen()) {
+        std::fprintf(stderr, "%s: %s: cannot create: %s\n", tool, output.displayName().c_str(),
+                     output.error().c_str());
+    }
+    return output.isOpen();
+}
+
+bool commitReported(const char* tool, OutputFile& output) {
+    if (output.commit()) {
+        return true;
+    }
+    std::fprintf(stderr, "%s: %s: write failed: %s\n", tool, output.displayName().c_str(),
+                 output.error().c_str());
+    return false;
+}
+
 }  // namespace pexlan::tools

@@ -69,6 +69,15 @@ class OutputFile {
     std::string error_;
 };
 
+// How every tool reports its outputs' failures, on standard error under its
+// name: "TOOL: PATH: cannot create: REASON" and "TOOL: PATH: write failed:
+// REASON".
+
+// True when `output` is open; otherwise reports why not.
+bool reportedOpen(const char* tool, const OutputFile& output);
+// Commits `output`; reports the failure, if any. True when it was written.
+bool commitReported(const char* tool, OutputFile& output);
+
 }  // namespace pexlan::tools
 
 #endif  // PEXLAN_TOOLS_OUTPUT_FILE_H

@@ -27,12 +27,15 @@
 namespace {
 using namespace pexlan::replay;
 using pexlan::tools::appendFloat;
+using pexlan::tools::commitReported;
 using pexlan::tools::exitBadInput;
 using pexlan::tools::exitOutputFailed;
 using pexlan::tools::exitSuccess;
 using pexlan::tools::OutputFile;
 using pexlan::tools::quoted;
+using pexlan::tools::reportedOpen;
 
+const char* const toolName = "pexlan-replay";
 constexpr int reportedBadLines = 20;  // with --skip-bad, later ones are only counted
 
 const char* const helpFooter = R"(
@@ -237,23 +240,6 @@ void appendSummary(std::string& out, const ActionTally& tally, std::uint64_t ski
     }
 }
 
-bool reportedOpen(const OutputFile& output) {
-    if (!output.isOpen()) {
-        std::fprintf(stderr, "pexlan-replay: %s: cannot create: %s\n", output.displayName().c_str(),
-                     output.error().c_str());
-    }
-    return output.isOpen();
-}
-
-bool commitReported(OutputFile& output) {
-    if (output.commit()) {
-        return true;
-    }
-    std::fprintf(stderr, "pexlan-replay: %s: write failed: %s\n", output.displayName().c_str(),
-                 output.error().c_str());
-    return false;
-}
-
 void reportInputError(const std::string& input, const InputError& error) {
     std::fprintf(stderr, "pexlan-replay: %s:%llu", input.c_str(),
                  static_cast<unsigned long long>(error.line));
@@ -429,7 +415,7 @@ std::optional<std::uint64_t> feed(const Options& options, SampleReader& reader, 
 // went wrong; a file being replaced is left as it was.
 int stopOnBadInput(const Options& options, OutputFile& output) {
     if (output.streams()) {
-        commitReported(output);
+        commitReported(toolName, output);
     }
     std::fprintf(stderr, "pexlan-replay: stopped; %s\n",
                  output.streams() ? "the output so far was written"
@@ -454,7 +440,7 @@ int replay(const Options& options, std::istream& in) {
     if (!options.svgPath.empty()) {
         svgOutput.emplace(options.svgPath);
     }
-    if (!reportedOpen(output) || (svgOutput && !reportedOpen(*svgOutput))) {
+    if (!reportedOpen(toolName, output) || (svgOutput && !reportedOpen(toolName, *svgOutput))) {
         return exitOutputFailed;
     }
     SampleReader reader(in, readingUnits(options));
@@ -471,11 +457,11 @@ int replay(const Options& options, std::istream& in) {
     reportSkippedAndEmpty(options, *skippedLines, run.tally().samples);
     if (svgOutput) {
         svgOutput->write(run.timelineSvg());
-        if (!commitReported(*svgOutput)) {
+        if (!commitReported(toolName, *svgOutput)) {
             return exitOutputFailed;
         }
     }
-    return commitReported(output) ? exitSuccess : exitOutputFailed;
+    return commitReported(toolName, output) ? exitSuccess : exitOutputFailed;
 }
 
 void describeOptions(CLI::App& app, Options& options) {
