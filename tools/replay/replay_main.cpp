@@ -105,7 +105,8 @@ struct Options {
     std::string axes = "remote";
 };
 
-constexpr double maxGapLimitMs = 1e9;  // about 11 days: longer gaps are all held alike
+constexpr int maxResampleHz = 1000000;  // Hz, the highest grid rate the resampler takes
+constexpr double maxGapLimitMs = 1e9;   // about 11 days: longer gaps are all held alike
 
 pexlan_sports::ResamplerConfig resamplerConfig(const Options& options) {
     pexlan_sports::ResamplerConfig config;
@@ -480,7 +481,7 @@ void describeOptions(CLI::App& app, Options& options) {
         app.add_option("--resample", options.resampleHz,
                        "Place the timed reports on a steady grid of HZ samples per second")
             ->type_name("HZ")
-            ->check(CLI::Range(1, 1000000));
+            ->check(CLI::Range(1, maxResampleHz));
     app.add_option("--time-unit", options.timeUnit,
                    "Unit of the time column: s (default), ms, us, ns")
         ->check(CLI::IsMember({"s", "ms", "us", "ns"}))
