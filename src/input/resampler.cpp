@@ -9,6 +9,8 @@
 // until written. A new report is only taken once nothing is pending, so every
 // pending grid time lies after the previous accepted report and at or before
 // the last one.
+#include <algorithm>
+#include <limits>
 #include <stdexcept>
 
 #include "input_internal.h"
@@ -18,6 +20,7 @@ namespace pexlan_sports {
 namespace {
 
 constexpr std::uint64_t microsecondsPerSecond = 1000000;  // us
+constexpr std::uint64_t maxSpanUs = INT64_MAX;            // us: latest report's time - t0
 
 // b - a for a <= b, exact over the whole int64 range.
 std::uint64_t elapsedUs(std::int64_t a, std::int64_t b) {
@@ -27,6 +30,14 @@ std::uint64_t elapsedUs(std::int64_t a, std::int64_t b) {
 // a + offset, for results known to fit an int64.
 std::int64_t advancedUs(std::int64_t a, std::uint64_t offset) {
     return static_cast<std::int64_t>(static_cast<std::uint64_t>(a) + offset);
+}
+
+// The latest report time a stream starting at t0 accepts: t0 + maxSpanUs,
+// or the largest int64 where that does not fit. Keeping every span within
+// int64 keeps every grid offset, count and time in range.
+std::int64_t lastAllowedUs(std::int64_t t0) {
+    const std::int64_t largest = std::numeric_limits<std::int64_t>::max();
+    return advancedUs(t0, std::min(maxSpanUs, elapsedUs(t0, largest)));
 }
 
 // How many grid indices have an offset of at most spanUs: within each whole
@@ -84,6 +95,7 @@ void Resampler::reset() {
     started_ = false;
     identityAxes_ = detail::AxisMapSteps::isIdentity(config_.axes);
     t0_ = 0;
+    lastAllowedUs_ = 0;
     previous_ = none;
     latest_ = none;
     nextIndex_ = 0;
@@ -147,6 +159,7 @@ struct detail::ResamplerSteps {
     static void takeFirst(Resampler& r, const Report& report) {
         r.started_ = true;
         r.t0_ = report.tUs;
+        r.lastAllowedUs_ = lastAllowedUs(report.tUs);
         r.counters_.firstUs = report.tUs;
         r.counters_.lastUs = report.tUs;
         ++r.counters_.accepted;
@@ -164,7 +177,7 @@ struct detail::ResamplerSteps {
         std::int64_t lastUs = r.latest_.tUs;
         while (done.reportsUsed < count) {
             const Report& report = reports[done.reportsUsed++];
-            if (report.tUs <= lastUs) {
+            if (report.tUs <= lastUs || report.tUs > r.lastAllowedUs_) {
                 ++r.counters_.dropped;
                 continue;
             }
