@@ -66,7 +66,7 @@ std::size_t adapterPushPass(pexlan_sports::Resampler& resampler,
                             pexlan_sports::GridSample* grid) {
     std::size_t written = 0;
     for (const pexlan_sports::Report& report : reports) {
-        resampler.push(&report, 1,
+        resampler.push(report.tUs, report.x, report.y, report.z,
                        [&](const pexlan_sports::GridSample& s) { grid[written++] = s; });
     }
     return written;

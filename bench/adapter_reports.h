@@ -25,7 +25,7 @@ const std::vector<ReportStream>& adapterStreams();
 // The stream of that name ("swinging@1000Hz"), or null.
 const ReportStream* findReportStream(const std::string& name);
 
-// The adapter as a live host drives it: one report per push() call, each
+// The adapter as a live host drives it: one single-report push() each, every
 // grid sample handed to a callback into grid. Returns the samples made.
 // Out of line, like the tracker's loops, so that timing and instruction
 // counting see one call per pass.

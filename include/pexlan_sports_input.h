@@ -240,11 +240,31 @@ class PEXLAN_SPORTS_INPUT_API Resampler {
     template <typename Sink>
     void push(const Report* reports, std::size_t count, Sink&& sink);
 
-    /* Pushes one report; see push() above. */
+    /* Pushes one report; see push() above. Built on take(), so a report
+     * that releases nothing costs one call. */
     template <typename Sink>
     void push(std::int64_t tUs, float x, float y, float z, Sink&& sink) {
         const Report report = {tUs, x, y, z};
-        push(&report, 1, sink);
+        while (!take(report)) {
+            push(nullptr, 0, sink); /* samples left pending by process() */
+        }
+        if (hasPending()) {
+            push(nullptr, 0, sink);
+        }
+    }
+
+    /* One report in, nothing written. While no grid sample is pending,
+     * consumes report as process() would and returns true; the samples it
+     * releases are then pending, for the next process() or push() call to
+     * write. While samples are pending, consumes nothing and returns false.
+     * Never allocates. */
+    bool take(const Report& report);
+
+    /* Whether any grid sample is released but not yet written; pending()
+     * counts them. */
+    bool hasPending() const {
+        return started_ && nextOffsetUs_ <= static_cast<std::uint64_t>(latest_.tUs) -
+                                                static_cast<std::uint64_t>(t0_);
     }
 
     /* Grid samples released but not yet written. */
@@ -296,11 +316,17 @@ class PEXLAN_SPORTS_INPUT_API TrackedInput {
     template <typename Sink>
     void push(const Report* reports, std::size_t count, Sink&& sink);
 
-    /* Pushes one report; see push() above. */
+    /* Pushes one report; see push() above. Built on Resampler::take(), so a
+     * report that releases nothing costs one call. */
     template <typename Sink>
     void push(std::int64_t tUs, float x, float y, float z, Sink&& sink) {
         const Report report = {tUs, x, y, z};
-        push(&report, 1, sink);
+        while (!resampler_.take(report)) {
+            push(nullptr, 0, sink); /* samples left pending by process() */
+        }
+        if (resampler_.hasPending()) {
+            push(nullptr, 0, sink);
+        }
     }
 
     std::uint64_t pending() const { return resampler_.pending(); }

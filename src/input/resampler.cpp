@@ -129,8 +129,31 @@ InputCounters Resampler::counters() const {
 // store it back once: stores into the caller's arrays could otherwise alias
 // the state's 64-bit fields and force a reload on every round.
 struct detail::ResamplerSteps {
-    static bool hasPending(const Resampler& r) {
-        return r.started_ && r.nextOffsetUs_ <= elapsedUs(r.t0_, r.latest_.tUs);
+    static bool hasPending(const Resampler& r) { return r.hasPending(); }
+
+    // process() for one report with no room, when nothing is pending: the
+    // report is counted and kept, and the bracket of what it releases too.
+    static void takeNext(Resampler& r, const Report& report) {
+        const std::int64_t t = report.tUs;
+        const std::int64_t lastUs = r.latest_.tUs;
+        if (t <= lastUs || t > r.lastAllowedUs_) {
+            ++r.counters_.dropped;
+            return;
+        }
+        ++r.counters_.accepted;
+        r.counters_.heldGaps +=
+            elapsedUs(lastUs, t) > static_cast<std::uint64_t>(r.config_.maxGapUs) ? 1 : 0;
+        const bool nonFinite = mapsToNonFinite(r, report);
+        r.counters_.nonFinite += nonFinite ? 1 : 0;
+        r.counters_.lastUs = t;
+        if (elapsedUs(r.t0_, t) >= r.nextOffsetUs_) {
+            keep(r.previous_, lastUs, r.latest_.x, r.latest_.y, r.latest_.z);
+        }
+        if (r.identityAxes_ && !nonFinite) {
+            keep(r.latest_, t, report.x, report.y, report.z);  // finite: nothing to quiet
+        } else {
+            keepMapped(r, r.latest_, report);
+        }
     }
 
     // The report's values through the map, into `into`.
@@ -350,6 +373,19 @@ Progress Resampler::process(const Report* reports, std::size_t count, GridSample
     }
     Steps::scanAndEmit(*this, reports, count, samples, capacity, done);
     return done;
+}
+
+bool Resampler::take(const Report& report) {
+    using Steps = detail::ResamplerSteps;
+    if (hasPending()) {
+        return false;
+    }
+    if (started_) {
+        Steps::takeNext(*this, report);
+    } else {
+        Steps::takeFirst(*this, report);
+    }
+    return true;
 }
 
 }  // namespace pexlan_sports
