@@ -129,8 +129,6 @@ InputCounters Resampler::counters() const {
 // store it back once: stores into the caller's arrays could otherwise alias
 // the state's 64-bit fields and force a reload on every round.
 struct detail::ResamplerSteps {
-    static bool hasPending(const Resampler& r) { return r.hasPending(); }
-
     // process() for one report with no room, when nothing is pending: the
     // report is counted and kept, and the bracket of what it releases too.
     static void takeNext(Resampler& r, const Report& report) {
@@ -354,9 +352,9 @@ Progress Resampler::process(const Report* reports, std::size_t count, GridSample
                             std::size_t capacity) {
     using Steps = detail::ResamplerSteps;
     Progress done = {0, 0};
-    if (Steps::hasPending(*this)) {
+    if (hasPending()) {
         done.samplesWritten = Steps::emit(*this, samples, capacity);
-        if (Steps::hasPending(*this)) {
+        if (hasPending()) {
             return done;
         }
     }
@@ -367,7 +365,7 @@ Progress Resampler::process(const Report* reports, std::size_t count, GridSample
         Steps::takeFirst(*this, reports[done.reportsUsed++]);
         done.samplesWritten +=
             Steps::emit(*this, samples + done.samplesWritten, capacity - done.samplesWritten);
-        if (Steps::hasPending(*this)) {
+        if (hasPending()) {
             return done;
         }
     }
