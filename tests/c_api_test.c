@@ -35,11 +35,12 @@ static void rest(Session* session, int samples) {
 
 /* A triangular burst of acceleration along one axis on top of gravity on z. */
 static void swing(Session* session, int axis, float peak_g, int samples) {
+    const int peak_sample = samples / 2; /* the peak is at the middle sample, rounded down */
     int i;
     for (i = 0; i < samples; ++i) {
         const int from_edge = i < samples - i ? i : samples - i;
         float sample[3] = {0.0f, 0.0f, 1.0f};
-        sample[axis] += peak_g * (float)from_edge / (float)(samples / 2);
+        sample[axis] += peak_g * (float)from_edge / (float)peak_sample;
         append(session, sample[0], sample[1], sample[2]);
     }
 }
@@ -361,8 +362,10 @@ static void test_null_arguments_do_nothing(void) {
     for (i = 0; i < sizeof cases / sizeof cases[0]; ++i) {
         PexlanSportsStatus status;
         int written;
-        out = untouched;
+        memcpy(&out, &untouched, sizeof out); /* padding too, unlike an assignment */
         status = cases[i].make_call(tracker, &out);
+        /* Every byte, padding included: a refused call must write nothing. */
+        /* NOLINTNEXTLINE(bugprone-suspicious-memory-comparison) */
         written = memcmp(&out, &untouched, sizeof out) != 0;
         if (status != cases[i].expected || written) {
             fprintf(stderr, "%s: status %d (expected %d), outputs %s\n", cases[i].call, (int)status,

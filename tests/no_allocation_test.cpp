@@ -75,11 +75,12 @@ void operator delete[](void* p, std::size_t) noexcept {
 #if defined(PEXLAN_TEST_COUNTS_MALLOC)
 // malloc and its relatives too, forwarding to glibc's own implementation, so
 // that a C-style allocation anywhere in the process is counted as well.
+// The __libc_ names are glibc's, declared as glibc defines them.
 extern "C" {
-void* __libc_malloc(std::size_t);
-void* __libc_calloc(std::size_t, std::size_t);
-void* __libc_realloc(void*, std::size_t);
-void* __libc_memalign(std::size_t, std::size_t);
+void* __libc_malloc(std::size_t);                 // NOLINT(bugprone-reserved-identifier)
+void* __libc_calloc(std::size_t, std::size_t);    // NOLINT(bugprone-reserved-identifier)
+void* __libc_realloc(void*, std::size_t);         // NOLINT(bugprone-reserved-identifier)
+void* __libc_memalign(std::size_t, std::size_t);  // NOLINT(bugprone-reserved-identifier)
 
 void* malloc(std::size_t size) {
     allocations.fetch_add(1, std::memory_order_relaxed);

@@ -126,6 +126,9 @@ class Relay {
         baton.chunk = next;
         baton.leading = false;
         runChunk(baton);
+        // The snapshot is owned by its baton, which post() moves into the
+        // mailbox's deque; the analyzer loses track of it there.
+        // NOLINTNEXTLINE(clang-analyzer-cplusplus.NewDeleteLeaks)
     }
 
     // Alternates copy construction with assignment over a tracker that has

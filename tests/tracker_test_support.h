@@ -3,6 +3,7 @@
 #ifndef PEXLAN_TRACKER_TEST_SUPPORT_H
 #define PEXLAN_TRACKER_TEST_SUPPORT_H
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -19,6 +20,20 @@ inline std::uint32_t bitsOf(float v) {
     std::uint32_t bits;
     std::memcpy(&bits, &v, sizeof bits);
     return bits;
+}
+
+// Bit for bit: tells +0 from -0 and one NaN from another, where == would not.
+inline bool sameBits(float a, float b) {
+    return bitsOf(a) == bitsOf(b);
+}
+
+inline bool sameBits(const Sample& a, const Sample& b) {
+    return sameBits(a.x, b.x) && sameBits(a.y, b.y) && sameBits(a.z, b.z);
+}
+
+inline bool sameBits(const std::vector<Sample>& a, const std::vector<Sample>& b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                      [](const Sample& p, const Sample& q) { return sameBits(p, q); });
 }
 
 struct Output {

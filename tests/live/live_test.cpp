@@ -400,8 +400,8 @@ TEST(LiveDisplayTerminal, RedrawsTheLiveLinesBelowEachNewLine) {
     const std::vector<ControllerStatus> pads = {{0, "DualSense", 1000.4, 0.5f, -0.25f, 0},
                                                 {3, "Joy-Con (L)", 200, 0, 0, 5}};
     display.status(pads);
-    pexlan::replay::Event thrust{5, 40, 48, 2.5f, 0};
-    display.event({3, "Joy-Con (L)", thrust, 400000, 480000});
+    const pexlan::replay::Event thrust{5, 40, 48, 2.5f, 0, 400000, 480000};
+    display.event({3, "Joy-Con (L)", thrust});
     const std::string first =
         "#0   DualSense                 1000 Hz  pitch  +28.6  roll   -14.3  none\n";
     const std::string second =

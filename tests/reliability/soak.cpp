@@ -137,9 +137,11 @@ double secondsSince(Clock::time_point start) {
 }
 
 void printProgress(const Settings& settings, std::uint64_t done, double seconds, bool overwrite) {
+    const double doneSamples = static_cast<double>(done);
+    const double allSamples = static_cast<double>(settings.samples);
     std::fprintf(stderr, "%ssoak: %.1fM / %.1fM samples (%.1f%%), %.1fM samples/s%s",
-                 overwrite ? "\r" : "", done / 1e6, settings.samples / 1e6,
-                 100.0 * done / settings.samples, seconds > 0 ? done / seconds / 1e6 : 0.0,
+                 overwrite ? "\r" : "", doneSamples / 1e6, allSamples / 1e6,
+                 100.0 * doneSamples / allSamples, seconds > 0 ? doneSamples / seconds / 1e6 : 0.0,
                  overwrite ? "" : "\n");
 }
 
@@ -176,11 +178,14 @@ void printReport(const Settings& settings, const WorkerReport& total, double sec
                 static_cast<unsigned long long>(total.snapshots), settings.copySpan);
     std::printf("  invariants   held on every call\n");
     std::printf("  time         %.1f s, %.1fM samples/s\n", seconds,
-                total.tally.samples / seconds / 1e6);
+                static_cast<double>(total.tally.samples) / seconds / 1e6);
 }
 
 }  // namespace
 
+// Only std::bad_alloc, or a CLI11 error in declaring the options (a bug), can
+// leave main: std::terminate then ends the program, as it should.
+// NOLINTNEXTLINE(bugprone-exception-escape)
 int main(int argc, char** argv) {
     Settings settings;
     CLI::App app{"Soak: billions of samples through trackers on several threads"};
@@ -194,6 +199,7 @@ int main(int argc, char** argv) {
 
     std::vector<std::vector<Sample>> streams(settings.threads);
     std::vector<std::thread> generators;
+    generators.reserve(settings.threads);
     for (int t = 0; t < settings.threads; ++t) {
         generators.emplace_back([&streams, &settings, t] {
             streams[t] = pexlan::test::generatedStream(settings.streamLength, settings.seed + t);

@@ -72,6 +72,9 @@ bool nonFinite(const Sample& s) {
 
 }  // namespace
 
+// Only std::bad_alloc, or a CLI11 error in declaring the options (a bug), can
+// leave main: std::terminate then ends the program, as it should.
+// NOLINTNEXTLINE(bugprone-exception-escape)
 int main(int argc, char** argv) {
     CLI::App app{"Digest of a tracker's outputs over a long generated stream"};
     std::size_t samples = 1200000;

@@ -4,26 +4,20 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstring>
 #include <string>
 #include <variant>
 #include <vector>
 
+#include "script_test_support.h"
+#include "tracker_test_support.h"
+
 namespace pexlan::synth {
 namespace {
 
-bool sameBits(const std::vector<Sample>& a, const std::vector<Sample>& b) {
-    return a.size() == b.size() &&
-           (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof a[0]) == 0);
-}
+using pexlan::test::sameBits;
 
 std::vector<Sample> samplesOf(const std::string& text) {
-    const auto parsed = parseScript(text);
-    if (const auto* error = std::get_if<ScriptError>(&parsed)) {
-        ADD_FAILURE() << error->line << ":" << error->column << ": " << error->message;
-        return {};
-    }
-    return synthesize(std::get<Script>(parsed));
+    return synthesize(scriptOf(text));
 }
 
 struct ValidCase {

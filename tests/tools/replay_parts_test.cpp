@@ -75,7 +75,8 @@ TEST(EventSegmenter, PeaksIgnoreNan) {
 
 TEST(ActionTally, CountsSamplesAndEventsPerAction) {
     ActionTally tally;
-    for (const short action : {0, 0, 3, 3, 7, -1}) {
+    const short actions[] = {0, 0, 3, 3, 7, -1};
+    for (const short action : actions) {
         tally.addSample(action);
     }
     tally.addEvent(Event{3, 2, 3, 0, 0});

@@ -4,17 +4,16 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "tracker_test_support.h"
+
 namespace pexlan::replay {
 namespace {
 
-bool sameBits(float a, float b) {
-    return std::memcmp(&a, &b, sizeof a) == 0;
-}
+using pexlan::test::sameBits;
 
 struct Reading {
     std::vector<InputSample> samples;

@@ -5,37 +5,26 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <string>
-#include <variant>
 #include <vector>
 
 #include "motion_script.h"
 #include "motion_synth.h"
+#include "script_test_support.h"
+#include "tracker_test_support.h"
 
 namespace pexlan::synth {
 namespace {
+
+using pexlan::test::sameBits;
 
 // About 23.5 s of motion: strokes, then a long rest.
 const std::string motionLines =
     "noise 0.02\nrest 100 pitch=0.1\nswing side+ 3 8\nrest 200\npump lift+ 3 10 x4\n"
     "thrust 3 4\nrest 2000\n";
 
-Script scriptOf(const std::string& text) {
-    const auto parsed = parseScript(text);
-    if (const auto* error = std::get_if<ScriptError>(&parsed)) {
-        ADD_FAILURE() << error->line << ":" << error->column << ": " << error->message;
-        return {};
-    }
-    return std::get<Script>(parsed);
-}
-
 std::int64_t lastSampleTime(const std::vector<Sample>& samples) {
     return static_cast<std::int64_t>(samples.size() - 1) * samplePeriodUs;
-}
-
-bool sameBits(const Sample& a, const Sample& b) {
-    return std::memcmp(&a, &b, sizeof a) == 0;
 }
 
 // Reports at 100 Hz with nothing else asked are the samples themselves, bit
@@ -79,7 +68,8 @@ TEST(SynthReports, TimeColumnIsExactInEveryUnit) {
     }
 }
 
-struct PlanCase {
+// A table row, written in the order a reader reads it; its padding costs nothing.
+struct PlanCase {  // NOLINT(clang-analyzer-optin.performance.Padding)
     const char* line;
     int rate;       // Hz
     double jitter;  // report periods
@@ -135,7 +125,8 @@ TEST(SynthReports, PlanShowsInTheReports) {
         if (c.burst == 1) {
             double farthest = 0;  // report periods
             for (const Report& r : reports) {
-                const double offset = r.time / period - std::round(r.time / period);
+                const double periods = static_cast<double>(r.time) / period;
+                const double offset = periods - std::round(periods);
                 EXPECT_LE(std::fabs(offset), c.jitter + 0.5 / period);
                 farthest = std::max(farthest, std::fabs(offset));
             }

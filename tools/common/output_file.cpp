@@ -8,6 +8,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 namespace pexlan::tools {
@@ -61,8 +62,11 @@ std::string followSymlinks(std::string path, bool& viaDescriptor) {
         if (length < 0) {
             return path;
         }
-        const std::string next(target.data(), static_cast<std::size_t>(length));
-        path = next[0] == '/' ? next : directoryOf(path) + "/" + next;
+        std::string next(target.data(), static_cast<std::size_t>(length));
+        if (next[0] != '/') {
+            next.insert(0, directoryOf(path) + "/");
+        }
+        path = std::move(next);
     }
     return path;  // a loop: opening it reports ELOOP
 }
@@ -74,7 +78,7 @@ mode_t currentUmask() {
 }
 }  // namespace
 
-OutputFile::OutputFile(std::string path) {
+OutputFile::OutputFile(const std::string& path) {
     if (path == "-") {
         displayName_ = "<stdout>";
         fd_ = STDOUT_FILENO;
@@ -193,6 +197,23 @@ bool OutputFile::fail() {
         error_ = std::strerror(errno);
         failed_ = true;
     }
+    return false;
+}
+
+bool reportedOpen(const char* tool, const OutputFile& output) {
+    if (!output.isOpen()) {
+        std::fprintf(stderr, "%s: %s: cannot create: %s\n", tool, output.displayName().c_str(),
+                     output.error().c_str());
+    }
+    return output.isOpen();
+}
+
+bool commitReported(const char* tool, OutputFile& output) {
+    if (output.commit()) {
+        return true;
+    }
+    std::fprintf(stderr, "%s: %s: write failed: %s\n", tool, output.displayName().c_str(),
+                 output.error().c_str());
     return false;
 }
 

@@ -26,7 +26,7 @@ namespace pexlan::tools {
 class OutputFile {
   public:
     // Opens `path` ("-" for standard output). Check isOpen() before writing.
-    explicit OutputFile(std::string path);
+    explicit OutputFile(const std::string& path);
     ~OutputFile();  // without commit(), removes the temporary file, if any
     OutputFile(const OutputFile&) = delete;
     OutputFile& operator=(const OutputFile&) = delete;
@@ -68,6 +68,15 @@ class OutputFile {
     std::string buffer_;
     std::string error_;
 };
+
+// How every tool reports its outputs' failures, on standard error under its
+// name: "TOOL: PATH: cannot create: REASON" and "TOOL: PATH: write failed:
+// REASON".
+
+// True when `output` is open; otherwise reports why not.
+bool reportedOpen(const char* tool, const OutputFile& output);
+// Commits `output`; reports the failure, if any. True when it was written.
+bool commitReported(const char* tool, OutputFile& output);
 
 }  // namespace pexlan::tools
 

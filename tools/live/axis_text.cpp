@@ -5,6 +5,7 @@ namespace pexlan::live {
 namespace {
 const char* const axisNames = "xyz";
 constexpr std::size_t signedAxesLength = 8;  // "-x,+z,+y"
+constexpr std::size_t charsPerAxis = 3;      // its sign, its name and a comma
 
 // 0, 1 or 2 for 'x', 'y' or 'z'; -1 otherwise.
 int axisIndex(char name) {
@@ -25,12 +26,13 @@ bool parseAxisMap(const std::string& text, pexlan_sports::AxisMap& map, std::str
     int sourceAxis[3];
     int sign[3];
     bool wellFormed = text.size() == signedAxesLength;
-    for (int axis = 0; wellFormed && axis < 3; ++axis) {
-        const char signChar = text[3 * axis];
-        sourceAxis[axis] = axisIndex(text[3 * axis + 1]);
+    for (std::size_t axis = 0; wellFormed && axis < 3; ++axis) {
+        const std::size_t at = charsPerAxis * axis;
+        const char signChar = text[at];
+        sourceAxis[axis] = axisIndex(text[at + 1]);
         sign[axis] = signChar == '-' ? -1 : 1;
         wellFormed = (signChar == '+' || signChar == '-') && sourceAxis[axis] >= 0 &&
-                     (axis == 2 || text[3 * axis + 2] == ',');
+                     (axis == 2 || text[at + 2] == ',');
     }
     if (!wellFormed) {
         error = "expected sdl or three signed axes such as -x,+z,+y";

@@ -30,24 +30,18 @@ pexlan_sports::Report ControllerTrack::report(std::uint64_t timeUs, const float 
 }
 
 void ControllerTrack::track(const pexlan_sports::GridSample& sample, const EventHandler& onEvent) {
-    const short previousAction = tally_.samples > 0 ? latest_.action : short{ActionNone};
-    const std::int64_t previousUs = latestUs_;
-    latest_ = run_.step({sample.x, sample.y, sample.z});
-    latestUs_ = sample.tUs;
+    latest_ = run_.step({sample.x, sample.y, sample.z}, sample.tUs);
     tally_.addSample(latest_.action);
     if (const std::optional<replay::Event> closed = segmenter_.add(latest_)) {
         tally_.addEvent(*closed);
-        onEvent({id_, name_, *closed, openEventUs_, previousUs});
-    }
-    if (latest_.action != previousAction) {
-        openEventUs_ = sample.tUs;
+        onEvent({id_, name_, *closed});
     }
 }
 
 void ControllerTrack::finish(const EventHandler& onEvent) {
     if (const std::optional<replay::Event> closed = segmenter_.finish()) {
         tally_.addEvent(*closed);
-        onEvent({id_, name_, *closed, openEventUs_, latestUs_});
+        onEvent({id_, name_, *closed});
     }
 }
 
@@ -61,12 +55,12 @@ std::string ControllerTrack::summary() const {
     char line[256];
     std::snprintf(line, sizeof line,
                   "#%d %s: %llu reports at %.1f Hz, %llu dropped, %llu held gaps, "
-                  "%llu non-finite; %llu samples at 100 Hz\n",
+                  "%llu non-finite; %llu samples at %d Hz\n",
                   id_, name_.c_str(), static_cast<unsigned long long>(counters.accepted),
                   counters.inputRateHz, static_cast<unsigned long long>(counters.dropped),
                   static_cast<unsigned long long>(counters.heldGaps),
                   static_cast<unsigned long long>(counters.nonFinite),
-                  static_cast<unsigned long long>(tally_.samples));
+                  static_cast<unsigned long long>(tally_.samples), resampler_.config().rateHz);
     std::string text = line;
     text += "    events:";
     for (short action = ActionNone + 1; action < replay::actionCodeCount; ++action) {

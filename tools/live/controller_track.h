@@ -43,8 +43,6 @@ class ControllerTrack {
     replay::EventSegmenter segmenter_;
     replay::ActionTally tally_;
     replay::TrackedSample latest_{};
-    std::int64_t latestUs_ = 0;     // grid time of latest_
-    std::int64_t openEventUs_ = 0;  // grid time of the open event's first sample
 };
 
 }  // namespace pexlan::live

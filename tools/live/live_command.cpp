@@ -41,9 +41,7 @@ int track(const LiveOptions& options, std::FILE* out,
     std::unique_ptr<ReportRecorder> recorder;
     if (!options.recordPath.empty()) {
         recorder = std::make_unique<ReportRecorder>(options.recordPath);
-        if (!recorder->isOpen()) {
-            std::fprintf(stderr, "pexlan-live: %s: cannot create: %s\n", recorder->path().c_str(),
-                         recorder->error().c_str());
+        if (!tools::reportedOpen("pexlan-live", recorder->output())) {
             return tools::exitOutputFailed;
         }
     }
@@ -57,9 +55,7 @@ int track(const LiveOptions& options, std::FILE* out,
     if (!controllers.foundAccelerometer()) {
         return noController(controllers);  // an empty recording is not published
     }
-    if (recorder && !recorder->finish()) {
-        std::fprintf(stderr, "pexlan-live: %s: write failed: %s\n", recorder->path().c_str(),
-                     recorder->error().c_str());
+    if (recorder && !tools::commitReported("pexlan-live", recorder->output())) {
         return tools::exitOutputFailed;
     }
     return tools::exitSuccess;

@@ -2,8 +2,6 @@
 
 #include <cmath>
 
-#include "number_text.h"
-
 namespace pexlan::live {
 
 namespace {
@@ -37,26 +35,16 @@ std::string eventLine(const ControllerEvent& e) {
 }
 }  // namespace
 
-const char* const eventCsvHeader =
-    "controller,action,action_code,first_sample,last_sample,duration_samples,peak_deviation_g,"
-    "peak_abs_lift_g,first_t_us,last_t_us";
-
 std::string eventCsvRow(const ControllerEvent& e) {
-    const replay::Event& event = e.event;
-    std::string row = std::to_string(e.id) + ',' + replay::actionName(event.action) + ',' +
-                      std::to_string(event.action) + ',' + std::to_string(event.first) + ',' +
-                      std::to_string(event.last) + ',' + std::to_string(event.durationSamples()) +
-                      ',';
-    tools::appendFloat(row, event.peakDeviation);
-    row += ',';
-    tools::appendFloat(row, event.peakAbsLift);
-    row += ',' + std::to_string(e.firstUs) + ',' + std::to_string(e.lastUs);
+    std::string row = std::to_string(e.id) + ',';
+    replay::appendEventCsv(row, e.event, true);
     return row;
 }
 
 LiveDisplay::LiveDisplay(std::FILE* out, Style style) : out_(out), style_(style) {
     if (style_ == Style::Plain) {
-        std::fprintf(out_, "%s\n", eventCsvHeader);
+        std::fprintf(out_, "controller,%s%s\n", replay::eventCsvColumns,
+                     replay::eventCsvTimeColumns);
         std::fflush(out_);
     }
 }

@@ -22,13 +22,12 @@ struct ControllerStatus {
     short action;         // ActionCode at the latest sample
 };
 
-// An event with the controller it came from and where it lies in time.
+// An event with the controller it came from; its times are grid times on
+// the controller's clock.
 struct ControllerEvent {
     int id;
     std::string name;
     replay::Event event;
-    std::int64_t firstUs;  // time of the event's first sample, controller clock
-    std::int64_t lastUs;   // time of its last sample
 };
 
 class LiveDisplay {
@@ -39,8 +38,6 @@ class LiveDisplay {
     };
 
     LiveDisplay(std::FILE* out, Style style);
-
-    Style style() const { return style_; }
 
     // A message for the user: a controller came or went, a hint.
     void message(const std::string& text);
@@ -61,8 +58,7 @@ class LiveDisplay {
     int drawnLines_ = 0;  // status lines on the terminal now
 };
 
-// The CSV header and row of an event line, as --events prints them.
-extern const char* const eventCsvHeader;
+// The CSV row of an event line, as --events prints it.
 std::string eventCsvRow(const ControllerEvent& e);
 
 }  // namespace pexlan::live

@@ -7,12 +7,7 @@
 #include "axis_text.h"
 #include "command_line.h"
 #include "live_command.h"
-
-#ifdef _WIN32
-#include <io.h>
-#else
-#include <unistd.h>
-#endif
+#include "terminal.h"
 
 namespace {
 using pexlan::live::LiveOptions;
@@ -53,14 +48,6 @@ Example:
   pexlan-live --duration 60 --record session.csv
 )";
 
-bool standardOutputIsTerminal() {
-#ifdef _WIN32
-    return _isatty(_fileno(stdout)) != 0;
-#else
-    return isatty(STDOUT_FILENO) != 0;
-#endif
-}
-
 // CLI11 validator for --axes.
 std::string checkAxisMap(const std::string& text) {
     pexlan_sports::AxisMap map;
@@ -69,6 +56,9 @@ std::string checkAxisMap(const std::string& text) {
 }
 }  // namespace
 
+// Only std::bad_alloc, or a CLI11 error in declaring the options (a bug), can
+// leave main: std::terminate then ends the program, as it should.
+// NOLINTNEXTLINE(bugprone-exception-escape)
 int main(int argc, char** argv) {
     CLI::App app{
         "Tracks the accelerometers of game controllers live through SDL, one tracker per "
@@ -108,6 +98,6 @@ int main(int argc, char** argv) {
     }
     std::string error;
     pexlan::live::parseAxisMap(axes, options.axes, error);
-    options.plainEvents = options.plainEvents || !standardOutputIsTerminal();
+    options.plainEvents = options.plainEvents || !pexlan::tools::isTerminal(stdout);
     return pexlan::live::runLive(options, stdout);
 }

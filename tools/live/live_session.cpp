@@ -1,5 +1,6 @@
 #include "live_session.h"
 
+#include <cmath>
 #include <vector>
 
 namespace pexlan::live {
@@ -15,8 +16,7 @@ void LiveSession::controllerAdded(ControllerId id, const std::string& name, doub
     tracks_[id] = std::make_unique<ControllerTrack>(id, name, axes_);
     std::string text = "#" + std::to_string(id) + " " + name + " connected";
     if (reportRateHz > 0) {
-        text +=
-            ", accelerometer at " + std::to_string(static_cast<int>(reportRateHz + 0.5)) + " Hz";
+        text += ", accelerometer at " + std::to_string(std::lround(reportRateHz)) + " Hz";
     }
     // One recording holds one controller's reports: the first one's.
     if (recorder_ != nullptr && !recordedId_) {

@@ -19,17 +19,13 @@ class ReportRecorder {
   public:
     explicit ReportRecorder(const std::string& path);
 
-    bool isOpen() const { return output_.isOpen(); }
     const std::string& path() const { return output_.displayName(); }
-    // Why opening or writing failed: strerror's text.
-    const std::string& error() const { return output_.error(); }
+    // Where the reports go: committing it makes the recording visible.
+    tools::OutputFile& output() { return output_; }
 
     void add(std::uint64_t timeUs, const float g[3]);
-    // Hands the reports so far to a stream; a file waits for finish().
+    // Hands the reports so far to a stream; a file waits for the commit.
     void flush() { output_.flush(); }
-    // Makes the recording visible. False, with error() set, when it could not
-    // be written completely.
-    bool finish() { return output_.commit(); }
 
   private:
     tools::OutputFile output_;

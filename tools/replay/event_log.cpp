@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "number_text.h"
 #include "pexlan_sports_c.h"
 
 namespace pexlan::replay {
@@ -14,6 +15,23 @@ bool isKnownAction(short action) {
 
 const char* actionName(short action) {
     return pexlan_sports_action_name(action);
+}
+
+const char* const eventCsvColumns =
+    "action,action_code,first_sample,last_sample,duration_samples,peak_deviation_g,"
+    "peak_abs_lift_g";
+const char* const eventCsvTimeColumns = ",first_t_us,last_t_us";
+
+void appendEventCsv(std::string& out, const Event& event, bool timed) {
+    out += actionName(event.action);
+    out += ',' + std::to_string(event.action) + ',' + std::to_string(event.first) + ',' +
+           std::to_string(event.last) + ',' + std::to_string(event.durationSamples()) + ',';
+    tools::appendFloat(out, event.peakDeviation);
+    out += ',';
+    tools::appendFloat(out, event.peakAbsLift);
+    if (timed) {
+        out += ',' + std::to_string(event.firstUs) + ',' + std::to_string(event.lastUs);
+    }
 }
 
 std::optional<Event> EventSegmenter::add(const TrackedSample& sample) {

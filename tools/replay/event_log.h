@@ -11,6 +11,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <string>
 
 #include "tracker_run.h"
 
@@ -33,6 +34,12 @@ struct Event {
 
     std::uint64_t durationSamples() const { return last - first + 1; }
 };
+
+// An event as a CSV row, as the tools write it, without a line end; `timed`
+// adds its first and last sample's times.
+extern const char* const eventCsvColumns;      // the row's column names
+extern const char* const eventCsvTimeColumns;  // the two time columns, comma first
+void appendEventCsv(std::string& out, const Event& event, bool timed);
 
 class EventSegmenter {
   public:

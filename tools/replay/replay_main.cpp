@@ -20,24 +20,22 @@
 #include "quoted_text.h"
 #include "report_time.h"
 #include "sample_reader.h"
+#include "terminal.h"
 #include "timeline_svg.h"
 #include "tracker_run.h"
-
-#ifdef _WIN32
-#include <io.h>
-#else
-#include <unistd.h>
-#endif
 
 namespace {
 using namespace pexlan::replay;
 using pexlan::tools::appendFloat;
+using pexlan::tools::commitReported;
 using pexlan::tools::exitBadInput;
 using pexlan::tools::exitOutputFailed;
 using pexlan::tools::exitSuccess;
 using pexlan::tools::OutputFile;
 using pexlan::tools::quoted;
+using pexlan::tools::reportedOpen;
 
+const char* const toolName = "pexlan-replay";
 constexpr int reportedBadLines = 20;  // with --skip-bad, later ones are only counted
 
 const char* const helpFooter = R"(
@@ -107,7 +105,8 @@ struct Options {
     std::string axes = "remote";
 };
 
-constexpr double maxGapLimitMs = 1e9;  // about 11 days: longer gaps are all held alike
+constexpr int maxResampleHz = 1000000;  // Hz, the highest grid rate the resampler takes
+constexpr double maxGapLimitMs = 1e9;   // about 11 days: longer gaps are all held alike
 
 pexlan_sports::ResamplerConfig resamplerConfig(const Options& options) {
     pexlan_sports::ResamplerConfig config;
@@ -123,14 +122,6 @@ Units readingUnits(const Options& options) {
     return options.units == "ms2" ? Units::MetresPerSecondSquared : Units::G;
 }
 
-bool standardErrorIsTerminal() {
-#ifdef _WIN32
-    return _isatty(_fileno(stderr)) != 0;
-#else
-    return isatty(STDERR_FILENO) != 0;
-#endif
-}
-
 std::string inputName(const Options& options) {
     return options.input == "-" ? "<stdin>" : options.input;
 }
@@ -140,7 +131,7 @@ std::string inputName(const Options& options) {
 class ProgressLine {
   public:
     explicit ProgressLine(std::uint64_t inputBytes)
-        : enabled_(standardErrorIsTerminal()),
+        : enabled_(pexlan::tools::isTerminal(stderr)),
           inputBytes_(inputBytes),
           nextUpdate_(Clock::now() + firstUpdateAfter) {}
 
@@ -153,7 +144,7 @@ class ProgressLine {
         if (inputBytes_ > 0) {
             std::fprintf(stderr, "\rpexlan-replay: %llu samples, %.0f%% ",
                          static_cast<unsigned long long>(samples),
-                         100.0 * static_cast<double>(bytesRead) / inputBytes_);
+                         100.0 * static_cast<double>(bytesRead) / static_cast<double>(inputBytes_));
         } else {
             std::fprintf(stderr, "\rpexlan-replay: %llu samples ",
                          static_cast<unsigned long long>(samples));
@@ -203,21 +194,9 @@ void appendSampleRow(std::string& out, const TrackedSample& s, bool timed) {
     out += '\n';
 }
 
-void appendEventRow(std::string& out, const Event& e, bool timed) {
-    out += actionName(e.action);
-    out += ',' + std::to_string(e.action) + ',' + std::to_string(e.first) + ',' +
-           std::to_string(e.last) + ',' + std::to_string(e.durationSamples()) + ',';
-    appendFloat(out, e.peakDeviation);
-    out += ',';
-    appendFloat(out, e.peakAbsLift);
-    if (timed) {
-        out += ',' + std::to_string(e.firstUs) + ',' + std::to_string(e.lastUs);
-    }
-    out += '\n';
-}
-
 void appendResamplingSummary(std::string& out, const pexlan_sports::Resampler& resampler) {
     const pexlan_sports::InputCounters c = resampler.counters();
+    const std::uint64_t reportsRead = c.accepted + c.dropped;
     char line[160];
     std::snprintf(line, sizeof line,
                   "reports read       %llu\n"
@@ -226,7 +205,7 @@ void appendResamplingSummary(std::string& out, const pexlan_sports::Resampler& r
                   "gaps held          %llu\n"
                   "non-finite reports %llu\n"
                   "resampled to       %d Hz\n",
-                  static_cast<unsigned long long>(c.accepted + c.dropped), c.inputRateHz,
+                  static_cast<unsigned long long>(reportsRead), c.inputRateHz,
                   static_cast<unsigned long long>(c.dropped),
                   static_cast<unsigned long long>(c.heldGaps),
                   static_cast<unsigned long long>(c.nonFinite), resampler.config().rateHz);
@@ -263,23 +242,6 @@ void appendSummary(std::string& out, const ActionTally& tally, std::uint64_t ski
     }
 }
 
-bool reportedOpen(const OutputFile& output) {
-    if (!output.isOpen()) {
-        std::fprintf(stderr, "pexlan-replay: %s: cannot create: %s\n", output.displayName().c_str(),
-                     output.error().c_str());
-    }
-    return output.isOpen();
-}
-
-bool commitReported(OutputFile& output) {
-    if (output.commit()) {
-        return true;
-    }
-    std::fprintf(stderr, "pexlan-replay: %s: write failed: %s\n", output.displayName().c_str(),
-                 output.error().c_str());
-    return false;
-}
-
 void reportInputError(const std::string& input, const InputError& error) {
     std::fprintf(stderr, "pexlan-replay: %s:%llu", input.c_str(),
                  static_cast<unsigned long long>(error.line));
@@ -309,10 +271,9 @@ class Replay {
             output_.write(resampler_ ? "index,t_us,x,y,z,deviation,pitch,roll,action\n"
                                      : "index,x,y,z,deviation,pitch,roll,action\n");
         } else if (options_.events) {
-            output_.write(
-                "action,action_code,first_sample,last_sample,duration_samples,"
-                "peak_deviation_g,peak_abs_lift_g");
-            output_.write(resampler_ ? ",first_t_us,last_t_us\n" : "\n");
+            output_.write(eventCsvColumns);
+            output_.write(resampler_ ? eventCsvTimeColumns : "");
+            output_.write("\n");
         }
     }
 
@@ -388,7 +349,8 @@ class Replay {
         }
         tally_.addEvent(*event);
         if (options_.events) {
-            appendEventRow(text_, *event, resampler_.has_value());
+            appendEventCsv(text_, *event, resampler_.has_value());
+            text_ += '\n';
         }
     }
 
@@ -455,7 +417,7 @@ std::optional<std::uint64_t> feed(const Options& options, SampleReader& reader, 
 // went wrong; a file being replaced is left as it was.
 int stopOnBadInput(const Options& options, OutputFile& output) {
     if (output.streams()) {
-        commitReported(output);
+        commitReported(toolName, output);
     }
     std::fprintf(stderr, "pexlan-replay: stopped; %s\n",
                  output.streams() ? "the output so far was written"
@@ -480,7 +442,7 @@ int replay(const Options& options, std::istream& in) {
     if (!options.svgPath.empty()) {
         svgOutput.emplace(options.svgPath);
     }
-    if (!reportedOpen(output) || (svgOutput && !reportedOpen(*svgOutput))) {
+    if (!reportedOpen(toolName, output) || (svgOutput && !reportedOpen(toolName, *svgOutput))) {
         return exitOutputFailed;
     }
     SampleReader reader(in, readingUnits(options));
@@ -500,11 +462,11 @@ int replay(const Options& options, std::istream& in) {
     reportSkippedAndEmpty(options, *skippedLines, run.tally().samples);
     if (svgOutput) {
         svgOutput->write(run.timelineSvg());
-        if (!commitReported(*svgOutput)) {
+        if (!commitReported(toolName, *svgOutput)) {
             return exitOutputFailed;
         }
     }
-    return commitReported(output) ? exitSuccess : exitOutputFailed;
+    return commitReported(toolName, output) ? exitSuccess : exitOutputFailed;
 }
 
 void describeOptions(CLI::App& app, Options& options) {
@@ -523,7 +485,7 @@ void describeOptions(CLI::App& app, Options& options) {
         app.add_option("--resample", options.resampleHz,
                        "Place the timed reports on a steady grid of HZ samples per second")
             ->type_name("HZ")
-            ->check(CLI::Range(1, 1000000));
+            ->check(CLI::Range(1, maxResampleHz));
     app.add_option("--time-unit", options.timeUnit,
                    "Unit of the time column: s (default), ms, us, ns")
         ->check(CLI::IsMember({"s", "ms", "us", "ns"}))
@@ -555,6 +517,9 @@ int replayInput(const Options& options) {
 }
 }  // namespace
 
+// Only std::bad_alloc, or a CLI11 error in declaring the options (a bug), can
+// leave main: std::terminate then ends the program, as it should.
+// NOLINTNEXTLINE(bugprone-exception-escape)
 int main(int argc, char** argv) {
     CLI::App app{
         "Feeds a recording of accelerometer samples through a tracker and writes what it "

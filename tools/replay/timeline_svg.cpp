@@ -271,7 +271,7 @@ class TimelineDrawing {
 
   private:
     double xOfSample(double index) const {
-        const double samples = std::max<double>(1, timeline_.samples());
+        const double samples = std::max(1.0, static_cast<double>(timeline_.samples()));
         return plotLeft + Timeline::plotWidth * index / samples;
     }
     double columnLeft(std::size_t column) const {
@@ -437,10 +437,13 @@ class TimelineDrawing {
     }
 
     void drawSeriesLegend(const Panel& panel) {
+        constexpr double legendCharWidth = 7.5;  // px, at 12 px
+        constexpr double legendKeyWidth = 22;    // px: a 14 px line, 4 px to its name, 4 px after
         double x = plotLeft + Timeline::plotWidth;
         for (auto s = panel.series.rbegin(); s != panel.series.rend(); ++s) {
             const SeriesStyle& style = seriesStyles[*s];
-            x -= 22 + 7.5 * std::char_traits<char>::length(style.name);
+            x -= legendKeyWidth +
+                 legendCharWidth * static_cast<double>(std::char_traits<char>::length(style.name));
             appendf(svg_,
                     "<line x1=\"%.1f\" y1=\"%d\" x2=\"%.1f\" y2=\"%d\" stroke=\"%s\" "
                     "stroke-width=\"3\"/>\n"

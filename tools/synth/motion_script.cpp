@@ -299,7 +299,7 @@ class ScriptParser {
                                                     std::to_string(maxScriptReports) +
                                                     " reports, the most one script may make");
         }
-        script_.motions.push_back(std::move(motion));
+        script_.motions.push_back(motion);
     }
 
     // A line that may come once, before the first motion, setting `what`;

@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
-#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -75,30 +74,18 @@ std::string csvOf(const std::vector<Sample>& samples) {
 // what is already at the path.
 bool writeOutput(const std::string& path, const std::string& text) {
     OutputFile output(isStandardStream(path) ? "-" : path);
-    if (!output.isOpen()) {
-        std::fprintf(stderr, "pexlan-synth: %s: cannot create: %s\n", path.c_str(),
-                     output.error().c_str());
+    if (!reportedOpen("pexlan-synth", output)) {
         return false;
     }
     output.write(text);
-    if (!output.commit()) {
-        std::fprintf(stderr, "pexlan-synth: %s: write failed: %s\n", output.displayName().c_str(),
-                     output.error().c_str());
-        return false;
-    }
-    return true;
+    return commitReported("pexlan-synth", output);
 }
 
-// A byte order mark, as editors on some systems start a text file with, is
-// not part of the script.
-void dropByteOrderMark(std::string& text) {
-    constexpr std::string_view byteOrderMark = "\xEF\xBB\xBF";
-    if (std::string_view(text).substr(0, byteOrderMark.size()) == byteOrderMark) {
-        text.erase(0, byteOrderMark.size());
-    }
-}
 }  // namespace
 
+// Only std::bad_alloc, or a CLI11 error in declaring the options (a bug), can
+// leave main: std::terminate then ends the program, as it should.
+// NOLINTNEXTLINE(bugprone-exception-escape)
 int main(int argc, char** argv) {
     CLI::App app{
         "Turns a motion script into accelerometer samples: CSV with the header line x,y,z, "
@@ -117,7 +104,6 @@ int main(int argc, char** argv) {
     if (!readScript(scriptPath, text)) {
         return exitBadInput;
     }
-    dropByteOrderMark(text);
     const auto parsed = pexlan::synth::parseScript(text);
     if (const auto* error = std::get_if<pexlan::synth::ScriptError>(&parsed)) {
         std::fprintf(stderr, "pexlan-synth: %s:%zu:%zu: %s\n", displayName(scriptPath).c_str(),
