@@ -52,4 +52,30 @@ const std::vector<ReportStream>& adapterStreams() {
     return streams;
 }
 
+const ReportStream* findReportStream(const std::string& name) {
+    for (const ReportStream& stream : adapterStreams()) {
+        if (stream.name == name) {
+            return &stream;
+        }
+    }
+    return nullptr;
+}
+
+std::size_t adapterPushPass(pexlan_sports::Resampler& resampler,
+                            const std::vector<pexlan_sports::Report>& reports,
+                            pexlan_sports::GridSample* grid) {
+    std::size_t written = 0;
+    for (const pexlan_sports::Report& report : reports) {
+        resampler.push(report.tUs, report.x, report.y, report.z,
+                       [&](const pexlan_sports::GridSample& s) { grid[written++] = s; });
+    }
+    return written;
+}
+
+std::size_t adapterBatchPass(pexlan_sports::Resampler& resampler,
+                             const std::vector<pexlan_sports::Report>& reports,
+                             pexlan_sports::GridSample* grid, std::size_t capacity) {
+    return resampler.process(reports.data(), reports.size(), grid, capacity).samplesWritten;
+}
+
 }  // namespace pexlan::bench

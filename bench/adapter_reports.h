@@ -22,6 +22,23 @@ struct ReportStream {
 // up to 30 % of a period; built once.
 const std::vector<ReportStream>& adapterStreams();
 
+// The stream of that name ("swinging@1000Hz"), or null.
+const ReportStream* findReportStream(const std::string& name);
+
+// The adapter as a live host drives it: one single-report push() each, every
+// grid sample handed to a callback into grid. Returns the samples made.
+// Out of line, like the tracker's loops, so that timing and instruction
+// counting see one call per pass.
+std::size_t adapterPushPass(pexlan_sports::Resampler& resampler,
+                            const std::vector<pexlan_sports::Report>& reports,
+                            pexlan_sports::GridSample* grid);
+
+// The adapter over a whole recording in one process() call, as a replay tool
+// drives it. Returns the samples made.
+std::size_t adapterBatchPass(pexlan_sports::Resampler& resampler,
+                             const std::vector<pexlan_sports::Report>& reports,
+                             pexlan_sports::GridSample* grid, std::size_t capacity);
+
 }  // namespace pexlan::bench
 
 #endif  // PEXLAN_BENCH_ADAPTER_REPORTS_H

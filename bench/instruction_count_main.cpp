@@ -1,19 +1,50 @@
 // Runs one loop over one stream, once, for callgrind to count:
 //   pexlan_sports_instructions tracker|floor|cbatch STREAM
-// scripts/instructions.sh collects only inside trackerPass, floorPass or
-// pexlan_sports_process_batch, so building the stream and setting up do not
-// count.
+//   pexlan_sports_instructions adapter-push|adapter-batch STREAM@RATEHz
+// and prints the number of samples made. scripts/instructions.sh collects
+// only inside trackerPass, floorPass, pexlan_sports_process_batch,
+// adapterPushPass or adapterBatchPass, so building the stream and setting up
+// do not count.
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <vector>
 
+#include "adapter_reports.h"
 #include "bench_streams.h"
 #include "pexlan_sports_c.h"
 #include "sample_loops.h"
 
+namespace {
+
+using namespace pexlan::bench;
+
+// The adapter's passes; false for a mode or stream it does not know.
+bool runAdapter(const char* mode, const char* name) {
+    const ReportStream* stream = findReportStream(name);
+    const bool push = std::strcmp(mode, "adapter-push") == 0;
+    if (!stream || (!push && std::strcmp(mode, "adapter-batch") != 0)) {
+        return false;
+    }
+    pexlan_sports::Resampler resampler;
+    std::vector<pexlan_sports::GridSample> grid(stream->gridSamples);
+    const std::size_t made =
+        push ? adapterPushPass(resampler, stream->reports, grid.data())
+             : adapterBatchPass(resampler, stream->reports, grid.data(), grid.size());
+    std::printf("%zu\n", made);
+    return true;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
-    using namespace pexlan::bench;
+    if (argc == 3 && std::strncmp(argv[1], "adapter-", 8) == 0) {
+        if (runAdapter(argv[1], argv[2])) {
+            return 0;
+        }
+        std::fprintf(stderr, "usage: %s adapter-push|adapter-batch STREAM@RATEHz\n", argv[0]);
+        return 2;
+    }
     const Stream* stream = argc == 3 ? findStream(argv[2]) : nullptr;
     const bool tracker = argc == 3 && std::strcmp(argv[1], "tracker") == 0;
     const bool floor = argc == 3 && std::strcmp(argv[1], "floor") == 0;

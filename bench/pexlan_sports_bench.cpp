@@ -100,11 +100,7 @@ void adapterOnReports(benchmark::State& state, const ReportStream* stream) {
     std::vector<pexlan_sports::GridSample> grid(stream->gridSamples);
     for (auto _ : state) {
         resampler.reset();
-        std::size_t written = 0;
-        for (const pexlan_sports::Report& report : stream->reports) {
-            resampler.push(&report, 1,
-                           [&](const pexlan_sports::GridSample& s) { grid[written++] = s; });
-        }
+        adapterPushPass(resampler, stream->reports, grid.data());
         benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(grid.size()));
@@ -116,7 +112,7 @@ void adapterBatch(benchmark::State& state, const ReportStream* stream) {
     std::vector<pexlan_sports::GridSample> grid(stream->gridSamples);
     for (auto _ : state) {
         resampler.reset();
-        resampler.process(stream->reports.data(), stream->reports.size(), grid.data(), grid.size());
+        adapterBatchPass(resampler, stream->reports, grid.data(), grid.size());
         benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(grid.size()));

@@ -15,8 +15,11 @@
  *                 get the tracker's outputs per grid sample.
  *
  * The resampling rules (every implementation follows them to the bit)
- *   - Times are integer microseconds. A report whose time is not greater
- *     than the last accepted report's time is dropped and counted.
+ *   - Times are integer microseconds, any int64. A report whose time is not
+ *     greater than the last accepted report's time, or is more than
+ *     2^63 - 1 us (about 292,000 years) after the first accepted report's
+ *     time, is dropped and counted. So every span the grid covers fits an
+ *     int64, and no time arithmetic can overflow.
  *   - The grid is t0 + floor((k * 1000000 + rate / 2) / rate) us for
  *     k = 0, 1, 2, ..., where t0 is the first accepted report's time. Every
  *     grid time up to the last accepted report's time is emitted, as soon as
@@ -189,7 +192,7 @@ struct PEXLAN_SPORTS_INPUT_API ResamplerConfig {
 /* What a resampler has seen so far. */
 struct InputCounters {
     std::uint64_t accepted;  /* reports accepted */
-    std::uint64_t dropped;   /* reports not after the last accepted one */
+    std::uint64_t dropped;   /* reports not after the last accepted one, or out of range */
     std::uint64_t heldGaps;  /* intervals between accepted reports longer than the maximum gap */
     std::uint64_t nonFinite; /* accepted reports with a NaN or infinite mapped value */
     std::uint64_t samples;   /* grid samples emitted */
@@ -221,20 +224,47 @@ class PEXLAN_SPORTS_INPUT_API Resampler {
      * unconsumed reports again. The concatenated output depends only on the
      * sequence of reports, never on the split into calls or on capacity.
      * Never allocates, never fails; reports and samples may be null only when
-     * count or capacity is 0. */
+     * count or capacity is 0. The work of one call is bounded by count plus
+     * capacity: a report after a long gap (D us releases about
+     * D * rate / 1000000 samples, up to 2^63 us) costs nothing until its
+     * samples are asked for, so a host that cannot trust its device's clock
+     * bounds its work with capacity, or checks pending(). */
     Progress process(const Report* reports, std::size_t count, GridSample* samples,
                      std::size_t capacity);
 
     /* Pushes count reports and calls sink(const GridSample&) for every grid
-     * sample they release, in order. sink must not use this resampler. */
+     * sample they release, in order. sink must not use this resampler.
+     * Returns only when all of them are delivered: after a forward jump of
+     * D us that is about D * rate / 1000000 calls of sink. Where the clock
+     * may jump far, use process() with a bounded capacity instead. */
     template <typename Sink>
     void push(const Report* reports, std::size_t count, Sink&& sink);
 
-    /* Pushes one report; see push() above. */
+    /* Pushes one report; see push() above. Built on take(), so a report
+     * that releases nothing costs one call. */
     template <typename Sink>
     void push(std::int64_t tUs, float x, float y, float z, Sink&& sink) {
         const Report report = {tUs, x, y, z};
-        push(&report, 1, sink);
+        while (!take(report)) {
+            push(nullptr, 0, sink); /* samples left pending by process() */
+        }
+        if (hasPending()) {
+            push(nullptr, 0, sink);
+        }
+    }
+
+    /* One report in, nothing written. While no grid sample is pending,
+     * consumes report as process() would and returns true; the samples it
+     * releases are then pending, for the next process() or push() call to
+     * write. While samples are pending, consumes nothing and returns false.
+     * Never allocates. */
+    bool take(const Report& report);
+
+    /* Whether any grid sample is released but not yet written; pending()
+     * counts them. */
+    bool hasPending() const {
+        return started_ && nextOffsetUs_ <= static_cast<std::uint64_t>(latest_.tUs) -
+                                                static_cast<std::uint64_t>(t0_);
     }
 
     /* Grid samples released but not yet written. */
@@ -257,6 +287,7 @@ class PEXLAN_SPORTS_INPUT_API Resampler {
     bool started_;                  /* a report has been accepted */
     bool identityAxes_;             /* config_.axes is remote(): values pass unchanged */
     std::int64_t t0_;               /* first accepted report's time, us */
+    std::int64_t lastAllowedUs_;    /* latest time a report may have: t0_ + 2^63 - 1 at most, us */
     GridSample previous_;           /* accepted report before latest_, mapped, while pending */
     GridSample latest_;             /* last accepted report, mapped */
     std::uint64_t nextIndex_;       /* k of the next grid time */
@@ -285,11 +316,17 @@ class PEXLAN_SPORTS_INPUT_API TrackedInput {
     template <typename Sink>
     void push(const Report* reports, std::size_t count, Sink&& sink);
 
-    /* Pushes one report; see push() above. */
+    /* Pushes one report; see push() above. Built on Resampler::take(), so a
+     * report that releases nothing costs one call. */
     template <typename Sink>
     void push(std::int64_t tUs, float x, float y, float z, Sink&& sink) {
         const Report report = {tUs, x, y, z};
-        push(&report, 1, sink);
+        while (!resampler_.take(report)) {
+            push(nullptr, 0, sink); /* samples left pending by process() */
+        }
+        if (resampler_.hasPending()) {
+            push(nullptr, 0, sink);
+        }
     }
 
     std::uint64_t pending() const { return resampler_.pending(); }

@@ -9,7 +9,8 @@
  *   steady grid (100 Hz by default) by linear interpolation, so the tracker
  *   sees the evenly spaced samples it was built for. The exact rules are
  *   listed at the top of pexlan_sports_input.h; in short: reports not after
- *   the last accepted one are dropped; grid time k is
+ *   the last accepted one, or more than 2^63 - 1 us after the first, are
+ *   dropped; grid time k is
  *   t0 + floor((k * 1000000 + rate / 2) / rate) us from the first accepted
  *   report's time t0; a grid time on a report takes it exactly; between two
  *   reports it interpolates in double, rounded once to float, unless they are
@@ -122,7 +123,7 @@ typedef struct PexlanSportsResamplerConfig {
 /* What a resampler has seen so far. */
 typedef struct PexlanSportsInputCounters {
     uint64_t accepted;    /* reports accepted */
-    uint64_t dropped;     /* reports not after the last accepted one */
+    uint64_t dropped;     /* reports not after the last accepted one, or out of range */
     uint64_t held_gaps;   /* intervals between accepted reports longer than the maximum gap */
     uint64_t non_finite;  /* accepted reports with a NaN or infinite mapped value */
     uint64_t samples;     /* grid samples emitted */
@@ -213,8 +214,10 @@ pexlan_sports_resampler_reset(PexlanSportsResampler* resampler);
  *   samples_written  receives how many were written
  *
  * The concatenated output depends only on the sequence of reports. Never
- * allocates. Returns ..._NULL_ARGUMENT, doing nothing, when any pointer is
- * NULL. */
+ * allocates; the work of one call is bounded by count plus capacity, however
+ * far the reports' times jump (a push call instead delivers every sample a
+ * jump of D us releases, about D * rate / 1000000). Returns
+ * ..._NULL_ARGUMENT, doing nothing, when any pointer is NULL. */
 PEXLAN_SPORTS_INPUT_C_API PexlanSportsInputStatus
 pexlan_sports_resampler_process(PexlanSportsResampler* resampler, const PexlanSportsReport* reports,
                                 size_t count, size_t* reports_used, PexlanSportsGridSample* samples,

@@ -2,8 +2,9 @@
 # Builds the benchmarks in Release, counts instructions per sample with
 # callgrind, times the Python binding's process_many, then times the tracker
 # against the floor and against the C API's calls, the input adapter against
-# the tracker, copies against memcpy, and one tracker per thread on 1 to 8
-# threads, and prints the tables.
+# the tracker, copies against memcpy, pexlan-replay with --resample against
+# plain replay, and one tracker per thread on 1 to 8 threads, and prints the
+# tables.
 # Installs what it needs from Debian first.
 # Usage: scripts/bench.sh [build-dir]
 #   BENCH_CPU=N          CPU the single-threaded runs are pinned to (default: the last)
@@ -17,12 +18,13 @@ repetitions=${BENCH_REPETITIONS:-9}
 
 # shellcheck source=ensure-deps.sh
 . "$root/scripts/ensure-deps.sh"
-ensure_deps libbenchmark-dev valgrind
+ensure_deps libbenchmark-dev libcli11-dev valgrind
 
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DPEXLAN_SPORTS_BUILD_BENCHMARKS=ON -DPEXLAN_SPORTS_BUILD_TESTS=OFF \
     -DPEXLAN_SPORTS_BUILD_EXAMPLES=OFF >/dev/null
-cmake --build "$build" --target pexlan_sports_bench pexlan_sports_instructions
+cmake --build "$build" --target pexlan_sports_bench pexlan_sports_instructions pexlan-replay \
+    pexlan-synth
 
 bench="$build/bench/pexlan_sports_bench"
 echo "== $(lscpu | sed -n 's/^Model name: *//p'), $(nproc) CPUs; load: $(cut -d' ' -f1-3 /proc/loadavg)"
@@ -37,5 +39,8 @@ echo "== single-threaded, pinned to CPU $cpu"
 taskset -c "$cpu" "$bench" --benchmark_filter='^(Tracker|Floor|CBatch|CSingle|Adapter|Copy)/' \
     --benchmark_repetitions="$repetitions" --benchmark_enable_random_interleaving=true \
     --instructions="$build/instructions.txt" --python="$build/python.txt"
+echo "== pexlan-replay with and without --resample, pinned to CPU $cpu"
+taskset -c "$cpu" python3 "$root/bench/replay_bench.py" "$build/tools/synth/pexlan-synth" \
+    "$build/tools/replay/pexlan-replay" "$root/data/sessions/mixed_session.synth"
 echo "== one tracker per thread"
 "$bench" --benchmark_filter='^Threads/' --benchmark_repetitions="$repetitions"

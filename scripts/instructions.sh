@@ -40,3 +40,20 @@ for stream in "${streams[@]}"; do
         'BEGIN {printf "%-10s %14.1f %14.1f %7.3f %14.1f %7.3f\n", s, t, f, t / f, b, b / f}'
 done
 echo "(instructions per sample, callgrind; ratios to the floor)"
+
+# The input adapter per 100 Hz grid sample made, against the tracker per
+# sample on the stream the reports were rendered from.
+source_stream=swinging
+tracker=$(per_sample tracker "$source_stream" '*trackerPass*')
+printf '\n%-24s %14s %14s %7s\n' adapter "adapter instr" "tracker instr" ratio
+for rate in 250 1000; do
+    for mode in batch push; do
+        stream="$source_stream@${rate}Hz"
+        # Anchored: the callback lambda and push()'s instantiation name the pass too.
+        instructions=$(per_sample "adapter-$mode" "$stream" "pexlan::bench::adapter${mode^}Pass(*)")
+        awk -v s="$mode $stream" -v a="$instructions" -v t="$tracker" \
+            'BEGIN {printf "%-24s %14.1f %14.1f %7.3f\n", s, a, t, a / t}'
+    done
+done
+echo "(instructions per grid sample, callgrind; ratio to the tracker's per sample; batch: one"
+echo " process() call; push: one report per call with a callback)"

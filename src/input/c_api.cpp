@@ -297,8 +297,11 @@ PexlanSportsInputStatus pexlan_sports_resampler_process_columns(
 PexlanSportsInputStatus pexlan_sports_resampler_push(PexlanSportsResampler* resampler, int64_t t_us,
                                                      float x, float y, float z,
                                                      PexlanSportsGridSink sink, void* context) {
-    const PexlanSportsReport one = {t_us, x, y, z};
-    return pexlan_sports_resampler_push_batch(resampler, &one, 1, sink, context);
+    if (resampler == nullptr || sink == nullptr) {
+        return PEXLAN_SPORTS_INPUT_ERROR_NULL_ARGUMENT;
+    }
+    resampler->impl.push(t_us, x, y, z, GridSinkCall{sink, context});
+    return PEXLAN_SPORTS_INPUT_OK;
 }
 
 PexlanSportsInputStatus pexlan_sports_resampler_push_batch(PexlanSportsResampler* resampler,
@@ -386,8 +389,11 @@ PexlanSportsInputStatus pexlan_sports_tracked_input_push(PexlanSportsTrackedInpu
                                                          int64_t t_us, float x, float y, float z,
                                                          PexlanSportsTrackedSink sink,
                                                          void* context) {
-    const PexlanSportsReport one = {t_us, x, y, z};
-    return pexlan_sports_tracked_input_push_batch(input, &one, 1, sink, context);
+    if (input == nullptr || sink == nullptr) {
+        return PEXLAN_SPORTS_INPUT_ERROR_NULL_ARGUMENT;
+    }
+    input->impl.push(t_us, x, y, z, TrackedSinkCall{sink, context});
+    return PEXLAN_SPORTS_INPUT_OK;
 }
 
 PexlanSportsInputStatus pexlan_sports_tracked_input_push_batch(PexlanSportsTrackedInput* input,

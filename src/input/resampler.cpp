@@ -9,6 +9,8 @@
 // until written. A new report is only taken once nothing is pending, so every
 // pending grid time lies after the previous accepted report and at or before
 // the last one.
+#include <algorithm>
+#include <limits>
 #include <stdexcept>
 
 #include "input_internal.h"
@@ -18,6 +20,7 @@ namespace pexlan_sports {
 namespace {
 
 constexpr std::uint64_t microsecondsPerSecond = 1000000;  // us
+constexpr std::uint64_t maxSpanUs = INT64_MAX;            // us: latest report's time - t0
 
 // b - a for a <= b, exact over the whole int64 range.
 std::uint64_t elapsedUs(std::int64_t a, std::int64_t b) {
@@ -27,6 +30,14 @@ std::uint64_t elapsedUs(std::int64_t a, std::int64_t b) {
 // a + offset, for results known to fit an int64.
 std::int64_t advancedUs(std::int64_t a, std::uint64_t offset) {
     return static_cast<std::int64_t>(static_cast<std::uint64_t>(a) + offset);
+}
+
+// The latest report time a stream starting at t0 accepts: t0 + maxSpanUs,
+// or the largest int64 where that does not fit. Keeping every span within
+// int64 keeps every grid offset, count and time in range.
+std::int64_t lastAllowedUs(std::int64_t t0) {
+    const std::int64_t largest = std::numeric_limits<std::int64_t>::max();
+    return advancedUs(t0, std::min(maxSpanUs, elapsedUs(t0, largest)));
 }
 
 // How many grid indices have an offset of at most spanUs: within each whole
@@ -84,6 +95,7 @@ void Resampler::reset() {
     started_ = false;
     identityAxes_ = detail::AxisMapSteps::isIdentity(config_.axes);
     t0_ = 0;
+    lastAllowedUs_ = 0;
     previous_ = none;
     latest_ = none;
     nextIndex_ = 0;
@@ -113,10 +125,33 @@ InputCounters Resampler::counters() const {
 }
 
 // The steps of process(), kept out of the class so that the library exports
-// only the public interface.
+// only the public interface. The loops work on local copies of the state and
+// store it back once: stores into the caller's arrays could otherwise alias
+// the state's 64-bit fields and force a reload on every round.
 struct detail::ResamplerSteps {
-    static bool hasPending(const Resampler& r) {
-        return r.started_ && r.nextOffsetUs_ <= elapsedUs(r.t0_, r.latest_.tUs);
+    // process() for one report with no room, when nothing is pending: the
+    // report is counted and kept, and the bracket of what it releases too.
+    static void takeNext(Resampler& r, const Report& report) {
+        const std::int64_t t = report.tUs;
+        const std::int64_t lastUs = r.latest_.tUs;
+        if (t <= lastUs || t > r.lastAllowedUs_) {
+            ++r.counters_.dropped;
+            return;
+        }
+        ++r.counters_.accepted;
+        r.counters_.heldGaps +=
+            elapsedUs(lastUs, t) > static_cast<std::uint64_t>(r.config_.maxGapUs) ? 1 : 0;
+        const bool nonFinite = mapsToNonFinite(r, report);
+        r.counters_.nonFinite += nonFinite ? 1 : 0;
+        r.counters_.lastUs = t;
+        if (elapsedUs(r.t0_, t) >= r.nextOffsetUs_) {
+            keep(r.previous_, lastUs, r.latest_.x, r.latest_.y, r.latest_.z);
+        }
+        if (r.identityAxes_ && !nonFinite) {
+            keep(r.latest_, t, report.x, report.y, report.z);  // finite: nothing to quiet
+        } else {
+            keepMapped(r, r.latest_, report);
+        }
     }
 
     // The report's values through the map, into `into`.
@@ -132,6 +167,13 @@ struct detail::ResamplerSteps {
              AxisMapSteps::value(axes, source, 1), AxisMapSteps::value(axes, source, 2));
     }
 
+    // Whether any of three floats is a NaN or an infinity, without a branch:
+    // v - v is +0 for every finite v and NaN otherwise.
+    static bool anyNonFinite(float x, float y, float z) {
+        const float probe = (x - x) + (y - y) + (z - z);
+        return probe != probe;
+    }
+
     // Whether the mapped report holds a NaN or an infinity. Dividing by at
     // least 1 keeps finite values finite and non-finite ones non-finite, so
     // only maps that scale up need the mapped values.
@@ -139,14 +181,15 @@ struct detail::ResamplerSteps {
         if (AxisMapSteps::scalesUp(r.config_.axes)) {
             GridSample mapped;
             keepMapped(r, mapped, report);
-            return !std::isfinite(mapped.x) || !std::isfinite(mapped.y) || !std::isfinite(mapped.z);
+            return anyNonFinite(mapped.x, mapped.y, mapped.z);
         }
-        return !std::isfinite(report.x) || !std::isfinite(report.y) || !std::isfinite(report.z);
+        return anyNonFinite(report.x, report.y, report.z);
     }
 
     static void takeFirst(Resampler& r, const Report& report) {
         r.started_ = true;
         r.t0_ = report.tUs;
+        r.lastAllowedUs_ = lastAllowedUs(report.tUs);
         r.counters_.firstUs = report.tUs;
         r.counters_.lastUs = report.tUs;
         ++r.counters_.accepted;
@@ -155,38 +198,98 @@ struct detail::ResamplerSteps {
         keep(r.previous_, r.latest_.tUs, r.latest_.x, r.latest_.y, r.latest_.z);
     }
 
-    // Takes reports until one releases grid samples or none are left. Only
-    // the reports that end up as the last two accepted are mapped and kept:
-    // the others only count.
-    static void scan(Resampler& r, const Report* reports, std::size_t count, Progress& done) {
+    // Takes reports from reports[done.reportsUsed] on, and writes the grid
+    // samples each releases as soon as it is taken, until the reports run
+    // out or a report releases more samples than fit. Only the reports that
+    // bracket a grid time are mapped and kept: the others only count. Every
+    // report taken is accepted or dropped, so the accepted count is what is
+    // left after the drops.
+    static void scanAndEmit(Resampler& r, const Report* reports, std::size_t count,
+                            GridSample* samples, std::size_t capacity, Progress& done) {
+        ScanCounts counts = {0, 0, 0};
+        const std::size_t first = done.reportsUsed;
+        done.reportsUsed = AxisMapSteps::scalesUp(r.config_.axes)
+                               ? scanRun<true>(r, reports, count, samples, capacity, done, counts)
+                               : scanRun<false>(r, reports, count, samples, capacity, done, counts);
+        r.counters_.accepted += (done.reportsUsed - first) - counts.dropped;
+        r.counters_.dropped += counts.dropped;
+        r.counters_.heldGaps += counts.heldGaps;
+        r.counters_.nonFinite += counts.nonFinite;
+        r.counters_.lastUs = r.latest_.tUs;
+    }
+
+    // Keeps the bracket of the grid times `report` releases (the accepted
+    // report before it, `last` when that is not kept yet, and itself) and
+    // writes those samples; returns the next grid offset. Out of line, so
+    // that the scan's loop keeps its few values in registers.
+    [[gnu::noinline]] static std::uint64_t release(Resampler& r, const Report* last,
+                                                   const Report& report, GridSample* samples,
+                                                   std::size_t capacity, Progress& done) {
+        if (last != nullptr) {
+            keepMapped(r, r.previous_, *last);
+        } else {
+            keep(r.previous_, r.latest_.tUs, r.latest_.x, r.latest_.y, r.latest_.z);
+        }
+        keepMapped(r, r.latest_, report);
+        done.samplesWritten +=
+            emit(r, samples + done.samplesWritten, capacity - done.samplesWritten);
+        return r.nextOffsetUs_;
+    }
+
+    // What a scan counted, kept in registers while it runs.
+    struct ScanCounts {
+        std::uint64_t dropped;
+        std::uint64_t heldGaps;
+        std::uint64_t nonFinite;
+    };
+
+    // The loop of scanAndEmit(); returns the index after the last report
+    // taken. MappedCheck: the map scales up, so finiteness is checked on the
+    // mapped values.
+    template <bool MappedCheck>
+    static std::size_t scanRun(Resampler& r, const Report* reports, std::size_t count,
+                               GridSample* samples, std::size_t capacity, Progress& done,
+                               ScanCounts& counts) {
         const std::uint64_t maxGapUs = static_cast<std::uint64_t>(r.config_.maxGapUs);
-        const Report* last = nullptr;  // last accepted report of this scan, not yet kept
+        const std::int64_t t0 = r.t0_;
+        const std::int64_t lastAllowed = r.lastAllowedUs_;
+        std::uint64_t releaseOffsetUs = r.nextOffsetUs_;
         std::int64_t lastUs = r.latest_.tUs;
-        while (done.reportsUsed < count) {
-            const Report& report = reports[done.reportsUsed++];
-            if (report.tUs <= lastUs) {
-                ++r.counters_.dropped;
+        const Report* last = nullptr;  // last accepted report, when not yet kept in latest_
+        std::uint64_t dropped = 0;
+        std::uint64_t heldGaps = 0;
+        std::uint64_t nonFinite = 0;
+        std::size_t i = done.reportsUsed;
+        while (i < count) {
+            const Report& report = reports[i++];
+            const std::int64_t t = report.tUs;
+            if (t <= lastUs || t > lastAllowed) {
+                ++dropped;
                 continue;
             }
-            r.counters_.heldGaps += elapsedUs(lastUs, report.tUs) > maxGapUs ? 1 : 0;
-            r.counters_.nonFinite += mapsToNonFinite(r, report) ? 1 : 0;
-            ++r.counters_.accepted;
-            lastUs = report.tUs;
-            if (elapsedUs(r.t0_, report.tUs) >= r.nextOffsetUs_) {
-                if (last != nullptr) {
-                    keepMapped(r, r.latest_, *last);
-                }
-                keep(r.previous_, r.latest_.tUs, r.latest_.x, r.latest_.y, r.latest_.z);
-                keepMapped(r, r.latest_, report);
-                r.counters_.lastUs = lastUs;
-                return;
+            heldGaps += elapsedUs(lastUs, t) > maxGapUs ? 1 : 0;
+            nonFinite += (MappedCheck ? mapsToNonFinite(r, report)
+                                      : anyNonFinite(report.x, report.y, report.z))
+                             ? 1
+                             : 0;
+            lastUs = t;
+            if (elapsedUs(t0, t) < releaseOffsetUs) {
+                last = &report;
+                continue;
             }
-            last = &report;
+            releaseOffsetUs = release(r, last, report, samples, capacity, done);
+            last = nullptr;
+            if (releaseOffsetUs <= elapsedUs(t0, t)) {
+                break;  // out of room: the rest stay pending
+            }
         }
         if (last != nullptr) {
             keepMapped(r, r.latest_, *last);
         }
-        r.counters_.lastUs = lastUs;
+        counts.dropped = dropped;
+        counts.heldGaps = heldGaps;
+        counts.nonFinite = nonFinite;
+        return i;
     }
 
     // Field by field: a whole-struct copy of values just stored one by one
@@ -198,40 +301,50 @@ struct detail::ResamplerSteps {
         into.z = z;
     }
 
-    static GridSample nextSample(Resampler& r) {
-        const std::int64_t t = advancedUs(r.t0_, r.nextOffsetUs_);
+    // Writes pending grid samples, at most capacity; returns how many. Only
+    // called with samples pending. Every
+    // pending grid time t lies in (previous, latest], or equals both at the
+    // first report, so one bracket serves them all: held when it is longer
+    // than the maximum gap, else interpolated, and latest's own values where
+    // t reaches it.
+    static std::size_t emit(Resampler& r, GridSample* samples, std::size_t capacity) {
+        const GridSample a = r.previous_;
+        const GridSample b = r.latest_;
+        const std::int64_t t0 = r.t0_;
+        const std::uint64_t endOffsetUs = elapsedUs(t0, b.tUs);
+        const std::uint64_t spanUs = elapsedUs(a.tUs, b.tUs);
+        const bool hold = spanUs > static_cast<std::uint64_t>(r.config_.maxGapUs);
+        const double span = static_cast<double>(spanUs);
         const std::uint32_t twiceRate = 2 * static_cast<std::uint32_t>(r.config_.rateHz);
-        ++r.nextIndex_;
-        r.nextOffsetUs_ += r.stepUs_;
-        r.offsetRemainder_ += r.stepRemainder_;
-        if (r.offsetRemainder_ >= twiceRate) {
-            r.offsetRemainder_ -= twiceRate;
-            ++r.nextOffsetUs_;
+        const std::uint32_t stepUs = r.stepUs_;
+        const std::uint32_t stepRemainder = r.stepRemainder_;
+        std::uint64_t offsetUs = r.nextOffsetUs_;
+        std::uint32_t remainder = r.offsetRemainder_;
+        std::size_t n = 0;
+        while (n < capacity && offsetUs <= endOffsetUs) {
+            const std::int64_t t = advancedUs(t0, offsetUs);
+            GridSample& out = samples[n++];
+            if (t == b.tUs) {
+                keep(out, t, b.x, b.y, b.z);
+            } else if (hold) {
+                keep(out, t, a.x, a.y, a.z);
+            } else {
+                const double fraction = static_cast<double>(elapsedUs(a.tUs, t)) / span;
+                keep(out, t, interpolate(a.x, b.x, fraction), interpolate(a.y, b.y, fraction),
+                     interpolate(a.z, b.z, fraction));
+            }
+            offsetUs += stepUs;
+            remainder += stepRemainder;
+            if (remainder >= twiceRate) {
+                remainder -= twiceRate;
+                ++offsetUs;
+            }
         }
-        ++r.counters_.samples;
-        return valuesAt(r, t);
-    }
-
-    // Every pending grid time t lies in (previous, latest], or equals both at
-    // the first report.
-    static GridSample valuesAt(const Resampler& r, std::int64_t t) {
-        GridSample sample = r.latest_;
-        sample.tUs = t;
-        if (t == r.latest_.tUs) {
-            return sample;
-        }
-        const std::uint64_t spanUs = elapsedUs(r.previous_.tUs, r.latest_.tUs);
-        if (spanUs > static_cast<std::uint64_t>(r.config_.maxGapUs)) {
-            sample = r.previous_;
-            sample.tUs = t;
-            return sample;
-        }
-        const double fraction =
-            static_cast<double>(elapsedUs(r.previous_.tUs, t)) / static_cast<double>(spanUs);
-        sample.x = interpolate(r.previous_.x, r.latest_.x, fraction);
-        sample.y = interpolate(r.previous_.y, r.latest_.y, fraction);
-        sample.z = interpolate(r.previous_.z, r.latest_.z, fraction);
-        return sample;
+        r.nextOffsetUs_ = offsetUs;
+        r.offsetRemainder_ = remainder;
+        r.nextIndex_ += n;
+        r.counters_.samples += n;
+        return n;
     }
 };
 
@@ -239,19 +352,38 @@ Progress Resampler::process(const Report* reports, std::size_t count, GridSample
                             std::size_t capacity) {
     using Steps = detail::ResamplerSteps;
     Progress done = {0, 0};
-    for (;;) {
-        while (done.samplesWritten < capacity && Steps::hasPending(*this)) {
-            samples[done.samplesWritten++] = Steps::nextSample(*this);
-        }
-        if (Steps::hasPending(*this) || done.reportsUsed == count) {
+    if (hasPending()) {
+        done.samplesWritten = Steps::emit(*this, samples, capacity);
+        if (hasPending()) {
             return done;
         }
-        if (started_) {
-            Steps::scan(*this, reports, count, done);
-        } else {
-            Steps::takeFirst(*this, reports[done.reportsUsed++]);
+    }
+    if (count == 0) {
+        return done;
+    }
+    if (!started_) {
+        Steps::takeFirst(*this, reports[done.reportsUsed++]);
+        done.samplesWritten +=
+            Steps::emit(*this, samples + done.samplesWritten, capacity - done.samplesWritten);
+        if (hasPending()) {
+            return done;
         }
     }
+    Steps::scanAndEmit(*this, reports, count, samples, capacity, done);
+    return done;
+}
+
+bool Resampler::take(const Report& report) {
+    using Steps = detail::ResamplerSteps;
+    if (hasPending()) {
+        return false;
+    }
+    if (started_) {
+        Steps::takeNext(*this, report);
+    } else {
+        Steps::takeFirst(*this, report);
+    }
+    return true;
 }
 
 }  // namespace pexlan_sports

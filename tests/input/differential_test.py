@@ -84,7 +84,11 @@ def generate_stream(rng: random.Random, length: int) -> Tuple[int, int, str, Lis
             t_us = int(t)
         bits = tuple(random_value_bits(rng, special_share) for _ in range(3))
         reports.append(Report(t_us, bits))
-    if rng.random() < 0.05:  # close to the top of the time range
+    if origin == INT64_MIN + 10**9 and len(reports) > 1 and rng.random() < 0.5:
+        # a clock that leaps to the top: more than 2^63 - 1 us past the first
+        leap = Report(INT64_MAX - rng.randint(0, 10**9), reports[-1].bits)
+        reports.insert(rng.randint(1, len(reports)), leap)
+    elif rng.random() < 0.05:  # close to the top of the time range
         shift = INT64_MAX - max(r.t_us for r in reports) - rng.randint(0, 10)
         reports = [Report(r.t_us + shift, r.bits) for r in reports]
     return rate, max_gap, map_name, reports

@@ -15,6 +15,7 @@ from fractions import Fraction
 from typing import Iterable, List, NamedTuple, Optional, Tuple
 
 STANDARD_GRAVITY = 9.80665  # m/s^2 per g
+INT64_MAX = 2**63 - 1  # us: the longest span from the first accepted report
 
 # name: (source axis per tracker axis, sign per tracker axis, units per g)
 MAPS = {
@@ -221,7 +222,7 @@ def resample(
     out: List[GridSample] = []
     k = 0
     for report in reports:
-        if accepted and report.t_us <= accepted[-1].t_us:
+        if accepted and not accepted[-1].t_us < report.t_us <= accepted[0].t_us + INT64_MAX:
             dropped += 1
             continue
         mapped = map_report(map_name, report)

@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cmath>
 #include <limits>
+#include <ostream>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -50,6 +51,11 @@ const StreamCase streamCases[] = {
     {"1000 into 1000000", 1000000, 1000, 0.3, 0.05, 50000},
     {"1000 into 1", 1, 1000, 0.3, 0.5, 50000},
 };
+
+// ctest lists each case by its name, not by a dump of its bytes.
+void PrintTo(const StreamCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class GridTimes : public ::testing::TestWithParam<StreamCase> {};
 
@@ -364,6 +370,78 @@ TEST(ResamplerRules, TimesNearTheEndsOfTheRange) {
         ASSERT_EQ(out.size(), 4u) << t0;
         EXPECT_EQ(out[3].tUs, t0 + 30000);
         EXPECT_EQ(out[2].x, 2.0f);
+    }
+}
+
+// Extreme times: a table of report times, what is accepted, and how many
+// grid samples they release. A process() call never does more than its
+// capacity, however many samples a jump releases.
+struct ExtremeTimesCase {
+    const char* name;
+    int rateHz;                       // Hz
+    std::vector<std::int64_t> times;  // us, the reports in order
+    std::uint64_t accepted;
+    std::uint64_t dropped;
+    std::uint64_t released;  // grid samples the accepted reports release
+    std::int64_t stepUs;     // us between the first two grid times
+};
+
+TEST(ResamplerRules, ExtremeTimesStayInRangeAndBounded) {
+    const std::int64_t high = std::numeric_limits<std::int64_t>::max();
+    const std::int64_t low = std::numeric_limits<std::int64_t>::min();
+    const std::uint64_t maxSpanSamplesAt100Hz = static_cast<std::uint64_t>(high) / 10000 + 1;
+    const ExtremeTimesCase cases[] = {
+        {"both ends: a span beyond 2^63 - 1 is dropped", 100, {low, high}, 1, 1, 1, 0},
+        {"nearly both ends", 100, {low + 1, high - 1}, 1, 1, 1, 0},
+        {"a jump of 2^63 across zero is dropped", 100, {-(high / 2) - 1, high / 2 + 1}, 1, 1, 1, 0},
+        {"a span of exactly 2^63 - 1 from the bottom",
+         100,
+         {low, -1},
+         2,
+         0,
+         maxSpanSamplesAt100Hz,
+         10000},
+        {"a span of exactly 2^63 - 1 from zero",
+         100,
+         {0, high},
+         2,
+         0,
+         maxSpanSamplesAt100Hz,
+         10000},
+        {"2^63 samples at 1 MHz", 1000000, {low, -1}, 2, 0, std::uint64_t{1} << 63, 1},
+        {"after an out-of-range report, in-range ones still count",
+         100,
+         {low, high, low + 20000},
+         2,
+         1,
+         3,
+         10000},
+        {"at the very top", 100, {high - 20000, high - 10000, high, high}, 3, 1, 3, 10000},
+    };
+    constexpr std::size_t capacity = 4;  // samples per call
+    for (const ExtremeTimesCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<Report> reports;
+        for (const std::int64_t t : c.times) {
+            reports.push_back({t, 0.0f, 0.5f, 1.0f});
+        }
+        Resampler resampler(configOf(c.rateHz));
+        GridSample out[capacity];
+        const pexlan_sports::Progress done =
+            resampler.process(reports.data(), reports.size(), out, capacity);
+        const std::uint64_t written = std::min<std::uint64_t>(capacity, c.released);
+        EXPECT_EQ(done.reportsUsed, reports.size());
+        EXPECT_EQ(done.samplesWritten, written);
+        EXPECT_EQ(resampler.pending(), c.released - written);
+        EXPECT_EQ(resampler.counters().accepted, c.accepted);
+        EXPECT_EQ(resampler.counters().dropped, c.dropped);
+        EXPECT_EQ(out[0].tUs, c.times.front());
+        EXPECT_EQ(out[0].z, 1.0f);
+        if (written > 1) {
+            EXPECT_EQ(out[1].tUs - out[0].tUs, c.stepUs);
+        }
+        const pexlan_sports::Progress drained = resampler.process(nullptr, 0, out, capacity);
+        EXPECT_EQ(drained.samplesWritten, std::min<std::uint64_t>(capacity, c.released - written));
     }
 }
 

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <ostream>
 #include <string>
 
 namespace pexlan::input_test {
@@ -21,6 +22,11 @@ struct SessionCase {
     const char* file;
     int reportHz;
 };
+
+// ctest lists each case by what it feeds, not by a dump of its bytes.
+void PrintTo(const SessionCase& c, std::ostream* out) {
+    *out << c.file << " at " << c.reportHz << " Hz";
+}
 
 class SessionThroughAdapter : public ::testing::TestWithParam<SessionCase> {};
 

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -415,6 +416,11 @@ struct AxisCheckCase {
     const char* deviceAxes;  // the map that the poses should lead to
     const char* verdict;     // a part of what the check says
 };
+
+// ctest lists each case by its map, not by a dump of its bytes.
+void PrintTo(const AxisCheckCase& c, std::ostream* out) {
+    *out << c.deviceAxes;
+}
 
 class AxisCheckPoses : public ::testing::TestWithParam<AxisCheckCase> {};
 

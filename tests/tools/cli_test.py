@@ -285,6 +285,21 @@ class ResampleCommand(TemporaryFolder):
                      "time span          0 to 230000 us\n"):
             self.assertIn(line, summary)
 
+    def test_times_at_both_ends_of_the_range_end_at_once(self):
+        # A clock that leaps from the bottom of the int64 range to its top
+        # would release some 10^17 held samples: more than 2^63 - 1 us after
+        # the first report, a report is dropped instead. Later in-range
+        # reports still count.
+        times = ["-9223372036854775807", "9223372036854775807", "-9223372036854755807"]
+        text = "t,x,y,z\n" + "".join(f"{t},0,0,1\n" for t in times)
+        result = run(REPLAY, "--summary", "--resample", "100", "--time-unit", "us",
+                     stdin=text.encode())
+        self.assertEqual(result.returncode, 0, result.stderr)
+        summary = result.stdout.decode()
+        for line in ("samples processed  3\n", "reports read       3\n",
+                     "reports dropped    1\n"):
+            self.assertIn(line, summary)
+
     def test_svg_draws_the_resampled_stream(self):
         svg = self.path / "timeline.svg"
         result = run(REPLAY, "--summary", "--resample", "100", "--time-unit", "us", "--svg", svg,

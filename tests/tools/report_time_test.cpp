@@ -40,6 +40,13 @@ TEST(ReportTime, ConvertsExactlyAndRoundsToNearest) {
         {"5e-1", TimeUnit::Microseconds, 1},
         {"-1e-7", TimeUnit::Seconds, 0},
         {"0.000", TimeUnit::Seconds, 0},
+        {"999999999999.999999", TimeUnit::Seconds, 999999999999999999},
+        {"999999999999.9999995", TimeUnit::Seconds, 1000000000000000000},
+        {"-0.0000000000000000005", TimeUnit::Nanoseconds, 0},
+        {"9223372036854.775807", TimeUnit::Seconds, 9223372036854775807},
+        {"-9223372036854775.807", TimeUnit::Milliseconds, -9223372036854775807},
+        {"0.0000014999999999999", TimeUnit::Seconds, 1},
+        {"1.", TimeUnit::Microseconds, 1},
     };
     for (const TimeCase& c : cases) {
         SCOPED_TRACE(c.text);

@@ -70,6 +70,24 @@ TEST(SampleReader, HandsOnTheTimeField) {
     EXPECT_EQ(reader.timeField(), "0.010");
 }
 
+// Left unread, the time column is the caller's to check: anything goes, the
+// values are still read.
+TEST(SampleReader, LeavesTheTimeFieldUnreadWhenAsked) {
+    const std::string text = "t,x,y,z\n12:00,1,2,3\n";
+    std::istringstream checked(text);
+    SampleReader strict(checked, Units::G);
+    InputSample sample{};
+    InputError error;
+    EXPECT_EQ(strict.next(sample, error), SampleReader::Status::Bad);
+
+    std::istringstream unread(text);
+    SampleReader reader(unread, Units::G);
+    reader.leaveTimeUnread();
+    ASSERT_EQ(reader.next(sample, error), SampleReader::Status::Sample);
+    EXPECT_EQ(reader.timeField(), "12:00");
+    EXPECT_EQ(sample.z, 3.0f);
+}
+
 // Lines without a sample are refused once, at the end, as a whole.
 TEST(SampleReader, ReportsNoSamplesOnceBeforeTheEnd) {
     std::istringstream in("x,y,z\n1,2\n");

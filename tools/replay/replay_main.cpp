@@ -182,7 +182,8 @@ std::uint64_t regularFileSize(const std::string& path) {
 void appendSampleRow(std::string& out, const TrackedSample& s, bool timed) {
     out += std::to_string(s.index);
     if (timed) {
-        out += ',' + std::to_string(s.timeUs);
+        out += ',';
+        out += std::to_string(s.timeUs);
     }
     for (const float value : {s.input.x, s.input.y, s.input.z, s.deviation, s.pitch, s.roll}) {
         out += ',';
@@ -445,6 +446,9 @@ int replay(const Options& options, std::istream& in) {
         return exitOutputFailed;
     }
     SampleReader reader(in, readingUnits(options));
+    if (options.resampleHz > 0) {
+        reader.leaveTimeUnread();  // microsecondsOf() reads it, exactly
+    }
     if (output.streams()) {
         reader.setBeforeWaiting([&output] { output.flush(); });
     }

@@ -1,6 +1,7 @@
 #include "report_time.h"
 
 #include <algorithm>
+#include <array>
 #include <limits>
 
 namespace pexlan::replay {
@@ -124,6 +125,64 @@ std::optional<std::int64_t> roundedMagnitude(const Decimal& d, long shift) {
     }
     return value;
 }
+
+constexpr int plainDigits = 18;  // below 10^18: fits an int64 with room
+
+// 10^0 to 10^(N - 1).
+template <std::size_t N>
+constexpr std::array<std::int64_t, N> tenToThe() {
+    std::array<std::int64_t, N> powers{};
+    std::int64_t power = 1;
+    for (std::size_t i = 0; i < N; ++i) {
+        powers[i] = power;
+        power *= i + 1 < N ? 10 : 1;
+    }
+    return powers;
+}
+
+// The common case in one pass: an optional sign, then digits with at most
+// one point among them, at most plainDigits digits in all and no exponent.
+// Nothing for any other text, which the exact general path then decides.
+// Rounding the quotient q + r / p half away from zero looks only at whether
+// r / p reaches a half, as the first dropped digit does.
+std::optional<std::int64_t> plainMicroseconds(std::string_view text, int exponent) {
+    constexpr std::array<std::int64_t, plainDigits + 1> powersOfTen = tenToThe<plainDigits + 1>();
+    std::size_t i = !text.empty() && (text[0] == '-' || text[0] == '+') ? 1 : 0;
+    const bool negative = i == 1 && text[0] == '-';
+    std::int64_t digits = 0;
+    int count = 0;
+    int fractionDigits = 0;
+    bool point = false;
+    for (; i < text.size(); ++i) {
+        const char c = text[i];
+        if (isDigit(c) && count < plainDigits) {
+            digits = digits * 10 + (c - '0');
+            ++count;
+            fractionDigits += point ? 1 : 0;
+        } else if (c == '.' && !point) {
+            point = true;
+        } else {
+            return std::nullopt;
+        }
+    }
+    if (count == 0) {
+        return std::nullopt;
+    }
+    const int shift = exponent - fractionDigits;
+    std::int64_t magnitude = 0;
+    if (shift >= 0) {
+        if (digits > largest / powersOfTen[shift]) {
+            return std::nullopt;
+        }
+        magnitude = digits * powersOfTen[shift];
+    } else if (-shift <= plainDigits) {
+        const std::int64_t divisor = powersOfTen[-shift];
+        const std::int64_t rest = digits % divisor;
+        magnitude = digits / divisor + (rest >= divisor - rest ? 1 : 0);
+    }  // else below a tenth of a microsecond: 0
+    return negative ? -magnitude : magnitude;
+}
+
 }  // namespace
 
 std::optional<TimeUnit> timeUnitNamed(std::string_view name) {
@@ -143,6 +202,10 @@ std::optional<TimeUnit> timeUnitNamed(std::string_view name) {
 }
 
 std::optional<std::int64_t> microsecondsOf(std::string_view text, TimeUnit unit, std::string& why) {
+    if (const std::optional<std::int64_t> plain =
+            plainMicroseconds(text, microsecondExponent(unit))) {
+        return plain;
+    }
     const std::optional<Decimal> decimal = decimalOf(text);
     if (!decimal) {
         why = "expected a finite decimal number";

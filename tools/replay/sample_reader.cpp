@@ -288,15 +288,16 @@ SampleReader::LineKind SampleReader::parseLine(InputSample& sample, InputError& 
         return reject(column, columnCountMessage(fields.count), error);
     }
     float values[timedColumns] = {};
-    for (std::size_t i = 0; i < columns_; ++i) {
+    const bool timed = columns_ == timedColumns;
+    for (std::size_t i = timed && !readTime_ ? 1 : 0; i < columns_; ++i) {
         const Field& field = fields.field[i];
-        const bool isTime = columns_ == timedColumns && i == 0;  // never scaled
+        const bool isTime = timed && i == 0;  // never scaled
         if (!readValue(field.text, field.column, i, isTime ? Units::G : units_, values[i], error)) {
             return LineKind::Bad;
         }
     }
-    timeField_ = columns_ == timedColumns ? fields.field[0].text : std::string_view();
-    timeColumn_ = columns_ == timedColumns ? fields.field[0].column : 0;
+    timeField_ = timed ? fields.field[0].text : std::string_view();
+    timeColumn_ = timed ? fields.field[0].column : 0;
     const float* xyz = values + (columns_ - sampleColumns);
     sample = {xyz[0], xyz[1], xyz[2]};
     return LineKind::Sample;

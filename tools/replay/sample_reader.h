@@ -9,7 +9,8 @@
 //    blanks. Every later line must follow it;
 //  - any field may be enclosed in double quotes ("0","0","1");
 //  - three values x, y, z per line, or four with a leading time column,
-//    which is checked to be a number and handed on as text (timeField());
+//    which is checked to be a number (unless leaveTimeUnread()) and handed
+//    on as text (timeField());
 //    the header, when it has 3 or 4 names, or else the first sample line
 //    decides which, and every later line must have as many;
 //  - an optional header line: the first line that is not blank, when every
@@ -76,6 +77,11 @@ class SampleReader {
     // can hand on what it has before it blocks.
     void setBeforeWaiting(std::function<void()> hook) { beforeWaiting_ = std::move(hook); }
 
+    // Hands the time column on as text without reading it as a number
+    // first: for a caller that converts it itself, exactly, and names its
+    // own errors (pexlan-replay --resample), so each time is parsed once.
+    void leaveTimeUnread() { readTime_ = false; }
+
     std::uint64_t bytesRead() const { return bytesRead_; }
     // The time column's text on the sample just read, unquoted; empty when
     // the input has no time column. Valid until the next call of next().
@@ -122,6 +128,7 @@ class SampleReader {
     bool reportedNoSamples_ = false;
     std::string_view timeField_;
     std::size_t timeColumn_ = 0;
+    bool readTime_ = true;           // the time column is checked to be a number
     std::size_t columns_ = 0;        // 3 or 4 once known, 0 before
     std::uint64_t columnsLine_ = 0;  // the line that decided columns_
 };
