@@ -427,7 +427,8 @@ function readCounters(rt, counters, handle) {
     const count = (offset) => Number(view.getBigUint64(at + offset, true));
     return {
         accepted: count(0), // reports accepted
-        dropped: count(8), // reports not after the last accepted one
+        // reports not after the last accepted one, or over 2^63 - 1 us after the first
+        dropped: count(8),
         heldGaps: count(16), // intervals longer than maxGapUs, held
         nonFinite: count(24), // accepted reports with a NaN or infinite value
         samples: count(32), // grid samples emitted

@@ -37,7 +37,7 @@ class Counters(NamedTuple):
     """What a resampler has seen so far."""
 
     accepted: int  #: reports accepted
-    dropped: int  #: reports not after the last accepted one
+    dropped: int  #: reports not after the last accepted one, or > 2**63 - 1 us after the first
     held_gaps: int  #: intervals between accepted reports longer than the maximum gap
     non_finite: int  #: accepted reports with a NaN or infinite mapped value
     samples: int  #: grid samples made
@@ -145,8 +145,9 @@ def _values(values: object) -> array:
 class Resampler:
     """Places a device's timestamped reports on a steady grid (100 Hz by
     default), by linear interpolation, holding values across dropouts longer
-    than the maximum gap. Reports not after the last accepted one are
-    dropped. How reports are split into calls never changes the output.
+    than the maximum gap. Reports not after the last accepted one, or more
+    than 2**63 - 1 us after the first, are dropped. How reports are split
+    into calls never changes the output.
 
     Times are integer microseconds; values are in the source's axes and units
     and pass through ``axes`` first. Not safe for concurrent use.
