@@ -32,7 +32,7 @@ void LiveSession::controllerRemoved(ControllerId id) {
         return;
     }
     ControllerTrack& track = *found->second;
-    track.finish([this](const ControllerEvent& e) { showEvent(e); });
+    track.finish(eventShower());
     endedSummaries_ += track.summary();
     tracks_.erase(found);
     display_.message("#" + std::to_string(id) + " disconnected");
@@ -44,8 +44,8 @@ void LiveSession::accelerometerReport(ControllerId id, std::uint64_t timeUs,
     if (found == tracks_.end()) {
         return;
     }
-    const pexlan_sports::Report mapped = found->second->report(
-        timeUs, metresPerSecond2, [this](const ControllerEvent& e) { showEvent(e); });
+    const pexlan_sports::Report mapped =
+        found->second->report(timeUs, metresPerSecond2, eventShower());
     if (recorder_ != nullptr && id == recordedId_) {
         const float g[3] = {mapped.x, mapped.y, mapped.z};
         recorder_->add(timeUs, g);
@@ -66,7 +66,7 @@ void LiveSession::tick() {
 void LiveSession::finish() {
     std::string summaries = endedSummaries_;
     for (const auto& entry : tracks_) {
-        entry.second->finish([this](const ControllerEvent& e) { showEvent(e); });
+        entry.second->finish(eventShower());
         summaries += entry.second->summary();
     }
     if (!summaries.empty()) {

@@ -33,7 +33,10 @@ class LiveSession : public ControllerSink {
     std::size_t trackedControllers() const { return tracks_.size(); }
 
   private:
-    void showEvent(const ControllerEvent& event) { display_.event(event); }
+    // Where a controller's ended events go: straight to the display.
+    ControllerTrack::EventHandler eventShower() {
+        return [this](const ControllerEvent& event) { display_.event(event); };
+    }
 
     LiveDisplay& display_;
     ReportRecorder* recorder_;
