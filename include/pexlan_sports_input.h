@@ -243,15 +243,7 @@ class PEXLAN_SPORTS_INPUT_API Resampler {
     /* Pushes one report; see push() above. Built on take(), so a report
      * that releases nothing costs one call. */
     template <typename Sink>
-    void push(std::int64_t tUs, float x, float y, float z, Sink&& sink) {
-        const Report report = {tUs, x, y, z};
-        while (!take(report)) {
-            push(nullptr, 0, sink); /* samples left pending by process() */
-        }
-        if (hasPending()) {
-            push(nullptr, 0, sink);
-        }
-    }
+    void push(std::int64_t tUs, float x, float y, float z, Sink&& sink);
 
     /* One report in, nothing written. While no grid sample is pending,
      * consumes report as process() would and returns true; the samples it
@@ -319,15 +311,7 @@ class PEXLAN_SPORTS_INPUT_API TrackedInput {
     /* Pushes one report; see push() above. Built on Resampler::take(), so a
      * report that releases nothing costs one call. */
     template <typename Sink>
-    void push(std::int64_t tUs, float x, float y, float z, Sink&& sink) {
-        const Report report = {tUs, x, y, z};
-        while (!resampler_.take(report)) {
-            push(nullptr, 0, sink); /* samples left pending by process() */
-        }
-        if (resampler_.hasPending()) {
-            push(nullptr, 0, sink);
-        }
-    }
+    void push(std::int64_t tUs, float x, float y, float z, Sink&& sink);
 
     std::uint64_t pending() const { return resampler_.pending(); }
     InputCounters counters() const { return resampler_.counters(); }
@@ -363,6 +347,19 @@ void pushInChunks(Source& source, const Report* reports, std::size_t count, Sink
         }
     }
 }
+
+/* Pushes one report through owner, which feeds resampler: first writes the
+ * samples left pending by process(), so that take() accepts the report, then
+ * the samples the report releases. */
+template <typename Owner, typename Sink>
+void pushOne(Owner& owner, Resampler& resampler, const Report& report, Sink& sink) {
+    while (!resampler.take(report)) {
+        owner.push(nullptr, 0, sink);
+    }
+    if (resampler.hasPending()) {
+        owner.push(nullptr, 0, sink);
+    }
+}
 } /* namespace detail */
 
 template <typename Sink>
@@ -371,8 +368,20 @@ void Resampler::push(const Report* reports, std::size_t count, Sink&& sink) {
 }
 
 template <typename Sink>
+void Resampler::push(std::int64_t tUs, float x, float y, float z, Sink&& sink) {
+    const Report report = {tUs, x, y, z};
+    detail::pushOne(*this, *this, report, sink);
+}
+
+template <typename Sink>
 void TrackedInput::push(const Report* reports, std::size_t count, Sink&& sink) {
     detail::pushInChunks<TrackedSample, sinkChunk>(*this, reports, count, sink);
+}
+
+template <typename Sink>
+void TrackedInput::push(std::int64_t tUs, float x, float y, float z, Sink&& sink) {
+    const Report report = {tUs, x, y, z};
+    detail::pushOne(*this, resampler_, report, sink);
 }
 
 } /* namespace pexlan_sports */
