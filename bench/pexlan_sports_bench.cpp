@@ -38,7 +38,7 @@ constexpr const char* threadStream = "swinging";  // stream of the thread-scalin
 void trackerOnStream(benchmark::State& state, const Stream* stream) {
     auto tracker = std::make_unique<PexlanSports>();
     std::vector<TrackerOutput> outputs(stream->samples.size());
-    for (auto _ : state) {
+    for ([[maybe_unused]] auto _ : state) {
         trackerPass(*tracker, stream->samples.data(), stream->samples.size(), outputs.data());
         benchmark::ClobberMemory();
     }
@@ -47,7 +47,7 @@ void trackerOnStream(benchmark::State& state, const Stream* stream) {
 
 void floorOnStream(benchmark::State& state, const Stream* stream) {
     std::vector<FloorOutput> outputs(stream->samples.size());
-    for (auto _ : state) {
+    for ([[maybe_unused]] auto _ : state) {
         floorPass(stream->samples.data(), stream->samples.size(), outputs.data());
         benchmark::ClobberMemory();
     }
@@ -73,7 +73,7 @@ void cBatchOnStream(benchmark::State& state, const Stream* stream) {
     const std::vector<float> samples = interleaved(*stream);
     const CTracker tracker;
     std::vector<PexlanSportsResult> results(stream->samples.size());
-    for (auto _ : state) {
+    for ([[maybe_unused]] auto _ : state) {
         pexlan_sports_process_batch(tracker.handle, samples.data(), results.size(), results.data());
         benchmark::ClobberMemory();
     }
@@ -83,7 +83,7 @@ void cBatchOnStream(benchmark::State& state, const Stream* stream) {
 void cSingleOnStream(benchmark::State& state, const Stream* stream) {
     const CTracker tracker;
     std::vector<PexlanSportsResult> results(stream->samples.size());
-    for (auto _ : state) {
+    for ([[maybe_unused]] auto _ : state) {
         for (std::size_t i = 0; i < results.size(); ++i) {
             const Sample& s = stream->samples[i];
             pexlan_sports_process(tracker.handle, s.x, s.y, s.z, &results[i]);
@@ -98,7 +98,7 @@ void cSingleOnStream(benchmark::State& state, const Stream* stream) {
 void adapterOnReports(benchmark::State& state, const ReportStream* stream) {
     pexlan_sports::Resampler resampler;
     std::vector<pexlan_sports::GridSample> grid(stream->gridSamples);
-    for (auto _ : state) {
+    for ([[maybe_unused]] auto _ : state) {
         resampler.reset();
         adapterPushPass(resampler, stream->reports, grid.data());
         benchmark::ClobberMemory();
@@ -110,7 +110,7 @@ void adapterOnReports(benchmark::State& state, const ReportStream* stream) {
 void adapterBatch(benchmark::State& state, const ReportStream* stream) {
     pexlan_sports::Resampler resampler;
     std::vector<pexlan_sports::GridSample> grid(stream->gridSamples);
-    for (auto _ : state) {
+    for ([[maybe_unused]] auto _ : state) {
         resampler.reset();
         adapterBatchPass(resampler, stream->reports, grid.data(), grid.size());
         benchmark::ClobberMemory();
@@ -131,7 +131,7 @@ void copyConstruct(benchmark::State& state) {
     const auto source = busyTracker();
     // Raw storage, so the loop measures the copy and not an allocation.
     std::unique_ptr<unsigned char[]> storage(new unsigned char[sizeof(PexlanSports)]);
-    for (auto _ : state) {
+    for ([[maybe_unused]] auto _ : state) {
         PexlanSports* copy = new (storage.get()) PexlanSports(*source);
         benchmark::DoNotOptimize(copy);
         benchmark::ClobberMemory();
@@ -143,7 +143,7 @@ void copyConstruct(benchmark::State& state) {
 void copyAssign(benchmark::State& state) {
     const auto source = busyTracker();
     auto target = std::make_unique<PexlanSports>();
-    for (auto _ : state) {
+    for ([[maybe_unused]] auto _ : state) {
         *target = *source;
         benchmark::DoNotOptimize(target.get());
         benchmark::ClobberMemory();
@@ -154,7 +154,7 @@ void copyAssign(benchmark::State& state) {
 void plainMemcpy(benchmark::State& state) {
     const auto source = busyTracker();
     auto target = std::make_unique<PexlanSports>();
-    for (auto _ : state) {
+    for ([[maybe_unused]] auto _ : state) {
         std::memcpy(static_cast<void*>(target.get()), static_cast<const void*>(source.get()),
                     sizeof(PexlanSports));
         benchmark::DoNotOptimize(target.get());
