@@ -3,6 +3,7 @@
  * calls agreeing bit for bit, the tracked input agreeing with a tracker fed
  * the grid samples, and maps by name. */
 #include <math.h>
+#include <stdint.h>
 #include <stdio.h>
 #include <string.h>
 
@@ -32,9 +33,18 @@ static void build_reports(PexlanSportsReport* reports) {
     reports[700].t_us = reports[650].t_us;
 }
 
+/* Bit for bit, so that NaNs of the same payload match and 0 and -0 do not. */
+static int same_bits(float a, float b) {
+    uint32_t a_bits;
+    uint32_t b_bits;
+    memcpy(&a_bits, &a, sizeof a_bits);
+    memcpy(&b_bits, &b, sizeof b_bits);
+    return a_bits == b_bits;
+}
+
 static int same_grid(const PexlanSportsGridSample* a, const PexlanSportsGridSample* b) {
-    return a->t_us == b->t_us && memcmp(&a->x, &b->x, sizeof a->x) == 0 &&
-           memcmp(&a->y, &b->y, sizeof a->y) == 0 && memcmp(&a->z, &b->z, sizeof a->z) == 0;
+    return a->t_us == b->t_us && same_bits(a->x, b->x) && same_bits(a->y, b->y) &&
+           same_bits(a->z, b->z);
 }
 
 typedef struct Collected {
@@ -63,12 +73,13 @@ static void check_tracked(void* context, const PexlanSportsTrackedSample* sample
     const PexlanSportsGridSample* expected = &check->grid->samples[check->count++];
     PexlanSportsResult result;
     CHECK(sample->t_us == expected->t_us);
-    CHECK(memcmp(&sample->x, &expected->x, 3 * sizeof(float)) == 0);
+    CHECK(same_bits(sample->x, expected->x) && same_bits(sample->y, expected->y) &&
+          same_bits(sample->z, expected->z));
     pexlan_sports_process(check->tracker, expected->x, expected->y, expected->z, &result);
-    CHECK(memcmp(&sample->deviation, &result.deviation, sizeof(float)) == 0);
+    CHECK(same_bits(sample->deviation, result.deviation));
     CHECK(sample->action == result.action);
-    CHECK(memcmp(&sample->pitch, &result.pitch, sizeof(float)) == 0);
-    CHECK(memcmp(&sample->roll, &result.roll, sizeof(float)) == 0);
+    CHECK(same_bits(sample->pitch, result.pitch));
+    CHECK(same_bits(sample->roll, result.roll));
     check->actions += sample->action != PEXLAN_SPORTS_ACTION_NONE;
 }
 
@@ -131,7 +142,9 @@ static void test_push_process_and_columns_agree(const PexlanSportsReport* report
     CHECK(used == REPORT_COUNT && written == pushed.count);
     for (i = 0; i < written; ++i) {
         CHECK(out_t_us[i] == pushed.samples[i].t_us);
-        CHECK(memcmp(&out_values[3 * i], &pushed.samples[i].x, 3 * sizeof(float)) == 0);
+        CHECK(same_bits(out_values[3 * i], pushed.samples[i].x) &&
+              same_bits(out_values[3 * i + 1], pushed.samples[i].y) &&
+              same_bits(out_values[3 * i + 2], pushed.samples[i].z));
     }
     CHECK(pexlan_sports_resampler_pending(clone, &pending) == PEXLAN_SPORTS_INPUT_OK);
     CHECK(pending == 0);

@@ -66,7 +66,8 @@ inline std::vector<Report> jitteredReports(std::uint64_t seed, int rateHz, doubl
     std::vector<Report> reports;
     for (std::size_t i = 0; i < count; ++i) {
         const double offset = (2 * unit(random) - 1) * jitter * periodUs;
-        const std::int64_t t = t0 + static_cast<std::int64_t>(i * periodUs + offset);
+        const std::int64_t t =
+            t0 + static_cast<std::int64_t>(static_cast<double>(i) * periodUs + offset);
         const float drift = static_cast<float>(i % 200) * 0.05f;
         const Report report = {t, 0.1f + 0.2f * drift, -0.3f - 0.01f * drift, 1.0f};
         if (i == 0 || unit(random) >= drops) {

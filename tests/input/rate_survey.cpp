@@ -42,8 +42,10 @@ void compareEvents(const std::vector<Event>& steady, const std::vector<Event>& a
     for (std::size_t i = 0; i < steady.size(); ++i) {
         tally.peakRatioSum += adapted[i].peakDeviation / steady[i].peakDeviation;
         // Grid sample k lies at the first report's time + 10 ms * k.
-        const double adaptedStartMs = (firstReportUs / 1000.0) + 10.0 * adapted[i].first;
-        tally.startShiftSumMs += std::fabs(adaptedStartMs - 10.0 * steady[i].first);
+        const double adaptedStartMs = (static_cast<double>(firstReportUs) / 1000.0) +
+                                      10.0 * static_cast<double>(adapted[i].first);
+        tally.startShiftSumMs +=
+            std::fabs(adaptedStartMs - 10.0 * static_cast<double>(steady[i].first));
         ++tally.peakEvents;
     }
 }

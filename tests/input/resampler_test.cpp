@@ -293,7 +293,7 @@ TEST(ResamplerRules, BatchingDoesNotChangeTheOutput) {
             const std::size_t batch = std::min<std::size_t>(random() % 40, reports.size() - next);
             const pexlan_sports::Progress done =
                 resampler.process(reports.data() + next, batch, buffer.data(), capacity);
-            out.insert(out.end(), buffer.begin(), buffer.begin() + done.samplesWritten);
+            out.insert(out.end(), buffer.data(), buffer.data() + done.samplesWritten);
             next += done.reportsUsed;
         }
         EXPECT_TRUE(sameBits(out, oneByOne)) << "capacity " << capacity;
@@ -445,7 +445,9 @@ TEST(ResamplerRules, ExtremeTimesStayInRangeAndBounded) {
     }
 }
 
-struct ConfigCase {
+// Fields in the order a config names them, to keep the table readable; a
+// few bytes of padding in a test table do not matter.
+struct ConfigCase {  // NOLINT(clang-analyzer-optin.performance.Padding)
     int rateHz;
     std::int64_t maxGapUs;
     pexlan_sports::InputStatus expected;

@@ -74,7 +74,7 @@ TEST(TrackedInput, OutputDoesNotDependOnRoomPerCall) {
             const std::size_t batch = std::min<std::size_t>(13, reports.size() - next);
             const pexlan_sports::Progress done =
                 input->process(reports.data() + next, batch, buffer.data(), capacity);
-            out.insert(out.end(), buffer.begin(), buffer.begin() + done.samplesWritten);
+            out.insert(out.end(), buffer.data(), buffer.data() + done.samplesWritten);
             next += done.reportsUsed;
         }
         ASSERT_EQ(out.size(), expected.size()) << capacity;
@@ -92,10 +92,10 @@ TEST(TrackedInput, CopiesAndResets) {
     const std::vector<TrackedSample> whole = tracked(*input, reports);
 
     input->reset();
-    tracked(*input, std::vector<Report>(reports.begin(), reports.begin() + half));
+    tracked(*input, std::vector<Report>(reports.data(), reports.data() + half));
     auto copy = std::make_unique<TrackedInput>(*input);
     const std::vector<TrackedSample> rest =
-        tracked(*copy, std::vector<Report>(reports.begin() + half, reports.end()));
+        tracked(*copy, std::vector<Report>(reports.data() + half, reports.data() + reports.size()));
     const std::size_t offset = whole.size() - rest.size();
     for (std::size_t i = 0; i < rest.size(); ++i) {
         ASSERT_TRUE(sameBits(rest[i], whole[offset + i])) << i;
