@@ -81,7 +81,6 @@ Split splitLine(std::string_view line, char separator) {
     std::size_t i = skipBlanks(line, 0);
     while (separator != 0 || i < line.size()) {
         const std::size_t start = i;
-        std::size_t end = i;
         if (i < line.size() && line[i] == '"') {
             const std::size_t past = pastClosingQuote(line, i);
             if (past == std::string_view::npos) {
@@ -96,7 +95,7 @@ Split splitLine(std::string_view line, char separator) {
             while (i < line.size() && !isEnd(line[i])) {
                 ++i;
             }
-            end = i;
+            std::size_t end = i;
             while (separator != 0 && end > start && isBlank(line[end - 1])) {
                 --end;
             }
@@ -304,7 +303,7 @@ SampleReader::LineKind SampleReader::parseLine(InputSample& sample, InputError& 
 }
 
 char SampleReader::separatorChar() const {
-    return separator_ == Separator::Comma ? ',' : separator_ == Separator::Semicolon ? ';' : 0;
+    return separator_ == Separator::Comma ? ',' : separator_ == Separator::Semicolon ? ';' : '\0';
 }
 
 // A header names the columns the samples will have, when it has as many

@@ -114,23 +114,25 @@ class SampleReader {
     std::size_t chunkStart_ = 0;
     std::size_t chunkEnd_ = 0;
     std::uint64_t bytesRead_ = 0;
-    bool readFailed_ = false;
     std::function<void()> beforeWaiting_;
 
     std::string line_;  // the current line, at most maxLineLength + 1 bytes
-    bool lineTruncated_ = false;
     std::uint64_t lineNumber_ = 0;
 
-    // What earlier lines settled.
-    Separator separator_ = Separator::Unknown;
-    bool sawContent_ = false;    // a line that is not blank nor a comment
+    // What earlier lines settled (more in the small fields below).
     std::uint64_t samples_ = 0;  // samples returned so far
-    bool reportedNoSamples_ = false;
     std::string_view timeField_;
     std::size_t timeColumn_ = 0;
-    bool readTime_ = true;           // the time column is checked to be a number
     std::size_t columns_ = 0;        // 3 or 4 once known, 0 before
     std::uint64_t columnsLine_ = 0;  // the line that decided columns_
+
+    // Small fields, kept together so that they pack without padding.
+    Separator separator_ = Separator::Unknown;  // settled by earlier lines
+    bool readFailed_ = false;
+    bool lineTruncated_ = false;
+    bool sawContent_ = false;  // a line that is not blank nor a comment
+    bool reportedNoSamples_ = false;
+    bool readTime_ = true;  // the time column is checked to be a number
 };
 
 }  // namespace pexlan::replay
