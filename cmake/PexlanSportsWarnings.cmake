@@ -31,6 +31,23 @@ function(pexlan_sports_math_calls target)
     endif()
 endfunction()
 
+# Keeps the per-sample code scalar. The straight-line vectoriser packs the
+# three axes of the previous samples, which the last call stored one float at
+# a time, into wide loads; such a load cannot take its data from the pending
+# narrow stores and waits for them, which cost about a third more time per
+# sample at rest with fewer instructions. Vectorising changes no value, so
+# neither does leaving it out. Given at link time too, where link-time
+# optimisation generates the code.
+function(pexlan_sports_scalar_code target)
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+        target_compile_options(${target} PRIVATE -fno-tree-slp-vectorize)
+        target_link_options(${target} PRIVATE -fno-tree-slp-vectorize)
+    elseif(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+        target_compile_options(${target} PRIVATE -fno-slp-vectorize)
+        target_link_options(${target} PRIVATE -fno-slp-vectorize)
+    endif()
+endfunction()
+
 # One call runs every stage, each kept in a source file of its own; link-time
 # optimisation lets the compiler inline them into the call. Only for the shared
 # library: a static archive of LTO objects would tie its users to this
