@@ -23,6 +23,28 @@ target_compile_options(pexlan_sports_build_rules INTERFACE
     "$<${pexlan_sports_gnu_like}:-ffp-contract=off>"
     "$<${pexlan_sports_msvc}:/fp:precise>")
 
+# What each of the project's installed libraries shares: its headers in
+# include/, a C++11 interface built as C++17, only the API its export macro
+# marks exported, and the project's version as its soname. `macro_prefix`
+# names the export macro's switches, <prefix>_BUILDING while the library is
+# built and <prefix>_STATIC for a static library's users.
+function(pexlan_sports_public_library target macro_prefix)
+    target_include_directories(${target} PUBLIC
+        $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}/include>
+        $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
+    target_compile_features(${target} PUBLIC cxx_std_11 PRIVATE cxx_std_17)
+    target_compile_definitions(${target} PRIVATE ${macro_prefix}_BUILDING)
+    if(NOT BUILD_SHARED_LIBS)
+        target_compile_definitions(${target} PUBLIC ${macro_prefix}_STATIC)
+    endif()
+    set_target_properties(${target} PROPERTIES
+        CXX_VISIBILITY_PRESET hidden
+        VISIBILITY_INLINES_HIDDEN ON
+        VERSION ${PROJECT_VERSION}
+        SOVERSION ${PROJECT_VERSION_MAJOR})
+    target_link_libraries(${target} PRIVATE $<BUILD_INTERFACE:pexlan_sports_build_rules>)
+endfunction()
+
 # -fno-math-errno lets sqrt be a single instruction. It changes no value, only
 # whether errno is set, which the library never reads.
 function(pexlan_sports_math_calls target)
