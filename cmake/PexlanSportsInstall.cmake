@@ -81,6 +81,29 @@ function(pexlan_sports_install_man_page tool summary)
     install(FILES "${page}.gz" DESTINATION "${CMAKE_INSTALL_MANDIR}/man1")
 endfunction()
 
+# Configures and installs the pkg-config file NAME.pc from TEMPLATE, which
+# may use @PC_TO_PREFIX@ (the prefix is found from the .pc file's own
+# directory, so that the file stays right whatever prefix the tree is
+# installed to), @PC_CFLAGS@ (MACRO_PREFIX_STATIC for a static library) and
+# @PC_PRIVATE_LIBS@ (what a C program linking the static library needs on
+# top of the C runtime: the C++ runtime, as the toolchain names it).
+function(pexlan_sports_install_pkg_config name template macro_prefix)
+    pexlan_sports_install_path_between(PC_TO_PREFIX "${PEXLAN_SPORTS_INSTALL_PKGCONFIGDIR}" "")
+    set(PC_CFLAGS "")
+    if(NOT BUILD_SHARED_LIBS)
+        set(PC_CFLAGS " -D${macro_prefix}_STATIC")
+    endif()
+    set(PC_PRIVATE_LIBS "")
+    foreach(library IN LISTS CMAKE_CXX_IMPLICIT_LINK_LIBRARIES)
+        if(NOT library IN_LIST CMAKE_C_IMPLICIT_LINK_LIBRARIES)
+            string(APPEND PC_PRIVATE_LIBS " -l${library}")
+        endif()
+    endforeach()
+    configure_file(${template} "${PROJECT_BINARY_DIR}/${name}.pc" @ONLY)
+    install(FILES "${PROJECT_BINARY_DIR}/${name}.pc"
+        DESTINATION ${PEXLAN_SPORTS_INSTALL_PKGCONFIGDIR})
+endfunction()
+
 if(NOT PEXLAN_SPORTS_INSTALL)
     return()
 endif()
@@ -122,26 +145,8 @@ install(FILES
     "${PROJECT_BINARY_DIR}/PexlanSportsConfigVersion.cmake"
     DESTINATION ${PEXLAN_SPORTS_INSTALL_CMAKEDIR})
 
-# pkg-config: the prefix is found from the .pc file's own directory, so that
-# the file stays right whatever prefix the tree is installed to.
-pexlan_sports_install_path_between(PEXLAN_SPORTS_PC_TO_PREFIX
-    "${PEXLAN_SPORTS_INSTALL_PKGCONFIGDIR}" "")
-if(BUILD_SHARED_LIBS)
-    set(PEXLAN_SPORTS_PC_CFLAGS "")
-else()
-    set(PEXLAN_SPORTS_PC_CFLAGS " -DPEXLAN_SPORTS_STATIC")
-endif()
-# What a C program linking the static library needs on top of the C runtime:
-# the C++ runtime, as the toolchain names it.
-set(PEXLAN_SPORTS_PC_PRIVATE_LIBS "")
-foreach(library IN LISTS CMAKE_CXX_IMPLICIT_LINK_LIBRARIES)
-    if(NOT library IN_LIST CMAKE_C_IMPLICIT_LINK_LIBRARIES)
-        string(APPEND PEXLAN_SPORTS_PC_PRIVATE_LIBS " -l${library}")
-    endif()
-endforeach()
-configure_file(cmake/pexlan_sports.pc.in "${PROJECT_BINARY_DIR}/pexlan_sports.pc" @ONLY)
-install(FILES "${PROJECT_BINARY_DIR}/pexlan_sports.pc"
-    DESTINATION ${PEXLAN_SPORTS_INSTALL_PKGCONFIGDIR})
+pexlan_sports_install_pkg_config(pexlan_sports ${PROJECT_SOURCE_DIR}/cmake/pexlan_sports.pc.in
+    PEXLAN_SPORTS)
 
 # The licence, in the machine-readable format Debian reads, where the package
 # manager expects it; the CMake package and the pkg-config file name it too.
