@@ -290,13 +290,14 @@ class ResampleCommand(TemporaryFolder):
         # would release some 10^17 held samples: more than 2^63 - 1 us after
         # the first report, a report is dropped instead. Later in-range
         # reports still count.
-        times = ["-9223372036854775807", "9223372036854775807", "-9223372036854755807"]
+        bottom = -9223372036854775807
+        times = [bottom + 10_000 * k for k in range(5)] + [-bottom, bottom + 50_000]
         text = "t,x,y,z\n" + "".join(f"{t},0,0,1\n" for t in times)
         result = run(REPLAY, "--summary", "--resample", "100", "--time-unit", "us",
                      stdin=text.encode())
         self.assertEqual(result.returncode, 0, result.stderr)
         summary = result.stdout.decode()
-        for line in ("samples processed  3\n", "reports read       3\n",
+        for line in ("samples processed  6\n", "reports read       7\n",
                      "reports dropped    1\n"):
             self.assertIn(line, summary)
 
@@ -324,7 +325,7 @@ class ResampleCommand(TemporaryFolder):
 
     def test_errors_name_the_line(self):
         cases = (
-            ([MIXED], 2, b"mixed_session.csv:2: --resample needs a leading time column"),
+            ([MIXED], 2, b"mixed_session.csv:1: --resample needs a time column"),
             (["--skip-bad"], 3, b"<stdin>:3:1: expected a finite decimal number for time, "
                                 b"found 'nan'"),
         )
@@ -339,9 +340,9 @@ class ResampleCommand(TemporaryFolder):
         self.assertEqual(len(skipped.stdout.decode().splitlines()), 1 + 2)
 
     def test_options_that_need_resample_or_clash_are_usage_errors(self):
-        for args in (["--time-unit", "ms"], ["--max-gap-ms", "10"], ["--axes", "sdl"],
-                     ["--resample", "0"], ["--resample", "100", "--time-unit", "min"],
-                     ["--resample", "100", "--axes", "sdl", "--units", "ms2"]):
+        for args in (["--time-unit", "ms"], ["--max-gap-ms", "10"], ["--resample", "0"],
+                     ["--resample", "100.5"], ["--resample", "100", "--time-unit", "min"],
+                     ["--resample", "100", "--max-gap-ms", "nan"]):
             with self.subTest(args=args):
                 result = run(REPLAY, *args, MIXED)
                 self.assertEqual(result.returncode, 2)

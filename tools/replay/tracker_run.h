@@ -8,9 +8,12 @@
 #include <memory>
 
 #include "pexlan_sports.h"
-#include "sample_reader.h"
 
 namespace pexlan::replay {
+
+struct InputSample {
+    float x, y, z;  // g
+};
 
 struct TrackedSample {
     std::uint64_t index;  // 0 for the first sample of the stream
