@@ -213,6 +213,7 @@ Status Reader::readLines(const char* text, std::size_t size, bool endOfInput, st
             return finish(out);
         }
         ++lineNumber_;
+        heldTime_ = std::nan("");
         Report report{};
         const Outcome outcome = found == LineFound::Overlong ? tooLong() : parseLine(line, report);
         if (const Status status = route(outcome, report, out);
@@ -307,7 +308,7 @@ bool Reader::checkHeldTimes() {
     const Held* first = nullptr;
     for (std::size_t i = 0; i < heldCount_; ++i) {
         const Held& entry = held_[i];
-        if (!entry.bad && std::isfinite(entry.time)) {
+        if (std::isfinite(entry.time)) {  // a bad line's time counts, if it is a number
             first = first != nullptr ? first : &entry;
             times[count++] = entry.time;
         }

@@ -9,8 +9,9 @@ namespace {
 constexpr double standardGravity = 9.80665;  // m/s^2 in 1 g
 constexpr double restTolerance = 1.25;       // how far from 1 g a device at rest may read
 constexpr double gravityRemovedBelow = 0.3;  // g: no device at rest reads so little
-constexpr int rateDigits = 3;
+constexpr int rateDigits = 4;
 constexpr int stepDigits = 4;
+constexpr int magnitudeDigits = 3;
 constexpr std::size_t mostSteps = 64;  // steps weighed by the time check
 constexpr TimeUnit allUnits[] = {TimeUnit::Seconds, TimeUnit::Milliseconds, TimeUnit::Microseconds,
                                  TimeUnit::Nanoseconds};
@@ -65,32 +66,31 @@ void sayUnitSource(MessageText& text, const TimeColumn& column) {
     text << "read in " << timeUnitWords(column.unit);
     switch (column.source) {
         case UnitSource::Default:
-            text << ", as nothing says otherwise,";
+            text << ", as nothing says otherwise";
             break;
         case UnitSource::Header:
-            text << ", as the header's " << Quoted{column.name} << " says,";
+            text << ", as the header's " << Quoted{column.name} << " says";
             break;
         case UnitSource::Caller:
-            text << ", as --time-unit " << timeUnitName(column.unit) << " says,";
+            text << ", as --time-unit " << timeUnitName(column.unit) << " says";
             break;
     }
 }
 
 void sayWhatIsWrong(MessageText& text, double rate, int gridRateHz) {
     if (rate < slowestDeviceHz) {
-        text << " slower than any device reports (1 Hz)";
+        text << ", slower than any device reports (1 Hz)";
     } else if (rate > fastestDeviceHz) {
-        text << " faster than any device reports (100 kHz)";
+        text << ", faster than any device reports (100 kHz)";
     } else {
-        text << " which puts " << Real{gridRateHz / rate, rateDigits}
+        text << ", which puts " << Real{gridRateHz / rate, rateDigits}
              << " grid samples on each report at " << gridRateHz << " Hz (100 at most)";
     }
 }
 
 void sayFix(MessageText& text, const TimeColumn& column, TimeUnit unit, double rate) {
     const char* name = timeUnitName(unit);
-    text << "; in " << timeUnitWords(unit) << " they make " << Real{rate, rateDigits}
-         << " reports a second: ";
+    text << "; in " << timeUnitWords(unit) << " it is " << Real{rate, rateDigits} << " Hz: ";
     switch (column.source) {
         case UnitSource::Default:
             text << "say --time-unit " << name << ", or name the column t_" << name;
@@ -116,15 +116,18 @@ bool timesMakeADeviceRate(const double* times, std::size_t count, const TimeColu
         return true;
     }
     refusal << "the times step by " << Real{step, stepDigits}
-            << " from report to report (the median of the first "
-            << static_cast<std::uint64_t>(count) << "): ";
+            << " from one report to the next (the median over the first "
+            << static_cast<std::uint64_t>(count) << " reports): ";
     sayUnitSource(refusal, column);
-    refusal << " that is " << Real{rate, rateDigits} << " reports a second,";
+    refusal << ", that is a rate of " << Real{rate, rateDigits} << " Hz";
     sayWhatIsWrong(refusal, rate, gridRateHz);
-    if (const std::optional<TimeUnit> unit = fittingUnit(step, gridRateHz)) {
+    if (rate >= slowestDeviceHz && rate <= fastestDeviceHz) {
+        refusal << ": resample to at most "
+                << Real{std::floor(rate * mostGridSamplesPerReport), rateDigits + 3} << " Hz";
+    } else if (const std::optional<TimeUnit> unit = fittingUnit(step, gridRateHz)) {
         sayFix(refusal, column, *unit, rateOf(step, *unit));
     } else {
-        refusal << "; no unit makes a device's rate of them: is this column the time? "
+        refusal << "; no unit makes it a device's rate: is this column the time? "
                    "(--columns picks another)";
     }
     return false;
@@ -144,7 +147,7 @@ bool restBetraysUnit(float* magnitudes, std::size_t count, const AccelColumns& c
     if (!wrongUnit && median >= gravityRemovedBelow) {
         return false;
     }
-    warning << "at rest the values measure " << Real{median, rateDigits}
+    warning << "at rest the values measure " << Real{median, magnitudeDigits}
             << " g, where a device reads 1 g: ";
     if (!wrongUnit) {
         warning << "gravity seems removed (a linear acceleration export?); the tracker needs "
@@ -152,19 +155,20 @@ bool restBetraysUnit(float* magnitudes, std::size_t count, const AccelColumns& c
                    "or phyphox's \"Acceleration with g\"";
         return true;
     }
-    warning << (g ? "they look like m/s^2 read as g; " : "they look like g read as m/s^2; ");
-    const char* other = g ? "ms2" : "g";
+    const char* seems = g ? "they look like m/s^2" : "they look like g";
     switch (columns.source) {
         case UnitSource::Default:
-            warning << "read them with --units " << other;
+            warning << seems << " read as " << accelUnitName(columns.unit)
+                    << ": read them with --units " << (g ? "ms2" : "g");
             break;
         case UnitSource::Header:
-            warning << "the header says " << accelUnitName(columns.unit)
-                    << (g ? ": if they are m/s^2, name the columns x_ms2, y_ms2, z_ms2"
-                          : ": if they are g, name the columns x, y, z");
+            warning << seems << ", but the header says " << accelUnitName(columns.unit)
+                    << (g ? ": name the columns x_ms2, y_ms2, z_ms2 if they are m/s^2"
+                          : ": name the columns x, y, z if they are g");
             break;
         case UnitSource::Caller:
-            warning << "--units " << (g ? "g" : "ms2") << " says otherwise: give --units " << other;
+            warning << seems << ", but --units " << (g ? "g" : "ms2") << " reads "
+                    << accelUnitName(columns.unit) << ": drop --units " << (g ? "g" : "ms2");
             break;
     }
     return true;

@@ -365,18 +365,43 @@ def float32(value):
 
 
 class ReaderCases(unittest.TestCase):
-    """The reader cases the page shares, through pexlan-replay's reader."""
+    """The reader cases shared with the library's own test and the page,
+    through pexlan-replay: the options as flags, the error and warnings on
+    standard error, the samples (of cases whose reports the tool gives as
+    they are) on standard output."""
 
     def test_every_case(self):
         cases = json.loads(READER_CASES.read_text())["cases"]
         self.assertTrue(cases)
         for case in cases:
             with self.subTest(case=case["name"]):
-                result = run(REPLAY, stdin=case["input"].encode("utf-8"))
+                args, resampled = self.flags(case.get("options", {}))
+                text = case["input"].encode(case.get("encoding", "utf-8"))
+                result = run(REPLAY, *args, stdin=text)
+                for warning in case.get("warnings", []):
+                    self.assertIn(f"pexlan-replay: <stdin>: warning: {warning}\n".encode(),
+                                  result.stderr)
                 if "error" in case:
                     self.check_error(result, case["error"])
+                elif resampled or "axes" in case.get("options", {}):
+                    self.assertEqual(result.returncode, 0, result.stderr)
                 else:
                     self.check_samples(result, case["samples"])
+
+    @staticmethod
+    def flags(options):
+        """The flags that ask pexlan-replay for `options`, and whether they
+        resample (so that the tool's rows are grid samples, not reports)."""
+        args = []
+        for name, flag in (("units", "--units"), ("columns", "--columns"), ("axes", "--axes")):
+            if name in options:
+                args += [flag, options[name].lower()]
+        resampled = options.get("times") == "required" or "grid_rate_hz" in options
+        if resampled:
+            args += ["--resample", str(options.get("grid_rate_hz", 100))]
+            if "time_unit" in options:
+                args += ["--time-unit", options["time_unit"]]
+        return args, resampled
 
     def check_samples(self, result, expected):
         self.assertEqual(result.returncode, 0, result.stderr)
@@ -394,8 +419,7 @@ class ReaderCases(unittest.TestCase):
         place = f"<stdin>:{expected['line']}"
         if expected["column"] > 0:
             place += f":{expected['column']}"
-        self.assertIn(f"pexlan-replay: {place}: ".encode(), result.stderr)
-        self.assertIn(expected["message"].encode(), result.stderr)
+        self.assertIn(f"pexlan-replay: {place}: {expected['message']}\n".encode(), result.stderr)
 
 
 class OutputPaths(TemporaryFolder):
