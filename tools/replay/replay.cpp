@@ -9,11 +9,14 @@
 namespace pexlan::replay {
 
 namespace {
+using pexlan::tools::appendEventCsv;
 using pexlan::tools::appendFloat;
+using pexlan::tools::eventCsvColumns;
+using pexlan::tools::eventCsvTimeColumns;
 
 const char* const unitSources[] = {"nothing says otherwise", "from the header", "from --time-unit"};
 
-// The same axes and signs as `map`, for values already in g.
+// The same axes and signs as `map`, for values the reader gave in g.
 pexlan_sports::AxisMap rotationOf(const pexlan_sports::AxisMap& map) {
     int sourceAxis[3];
     int sign[3];
@@ -23,16 +26,16 @@ pexlan_sports::AxisMap rotationOf(const pexlan_sports::AxisMap& map) {
     }
     pexlan_sports::AxisMap rotation;
     pexlan_sports::AxisMap::custom(sourceAxis, sign, 1.0, rotation);
-    return rotation;
+    return map.oppositeSign() ? rotation.opposite() : rotation;
 }
 
-void appendSampleRow(std::string& out, const TrackedSample& s, bool timed) {
+void appendSampleRow(std::string& out, const pexlan_sports::TrackedSample& s, bool timed) {
     out += std::to_string(s.index);
     if (timed) {
         out += ',';
-        out += std::to_string(s.timeUs);
+        out += std::to_string(s.tUs);
     }
-    for (const float value : {s.input.x, s.input.y, s.input.z, s.deviation, s.pitch, s.roll}) {
+    for (const float value : {s.x, s.y, s.z, s.deviation, s.pitch, s.roll}) {
         out += ',';
         appendFloat(out, value);
     }
@@ -41,25 +44,29 @@ void appendSampleRow(std::string& out, const TrackedSample& s, bool timed) {
     out += '\n';
 }
 
-void appendResamplingSummary(std::string& out, const pexlan_sports::Resampler& resampler,
+void appendResamplingSummary(std::string& out, const pexlan_sports::Session& session,
                              const PexlanSportsRecordingLayout& layout) {
-    const pexlan_sports::InputCounters c = resampler.counters();
+    const pexlan_sports::InputCounters c = session.counters();
     const std::uint64_t reportsRead = c.accepted + c.dropped;
-    char line[200];
-    std::snprintf(line, sizeof line,
-                  "reports read       %llu\n"
-                  "time unit          %s (%s)\n"
-                  "input rate         %.2f Hz\n"
-                  "reports dropped    %llu\n"
-                  "gaps held          %llu\n"
-                  "non-finite reports %llu\n"
-                  "resampled to       %d Hz\n",
-                  static_cast<unsigned long long>(reportsRead),
-                  pexlan_sports_time_unit_name(layout.time_unit),
-                  unitSources[layout.time_unit_from], c.inputRateHz,
-                  static_cast<unsigned long long>(c.dropped),
-                  static_cast<unsigned long long>(c.heldGaps),
-                  static_cast<unsigned long long>(c.nonFinite), resampler.config().rateHz);
+    const bool spread = session.config().sharedTimeStepUs > 0;
+    char line[400];
+    std::snprintf(
+        line, sizeof line,
+        "reports read       %llu\n"
+        "time unit          %s (%s)\n"
+        "input rate         %.2f Hz\n"
+        "reports dropped    %llu\n"
+        "sharing a time     %llu (%s)\n"
+        "gaps held          %llu\n"
+        "non-finite reports %llu\n"
+        "resampled to       %d Hz\n",
+        static_cast<unsigned long long>(reportsRead),
+        pexlan_sports_time_unit_name(layout.time_unit), unitSources[layout.time_unit_from],
+        c.inputRateHz, static_cast<unsigned long long>(c.dropped),
+        static_cast<unsigned long long>(c.sharedTime),
+        spread ? "spread by --spread-shared-us" : "dropped; --spread-shared-us spreads them",
+        static_cast<unsigned long long>(c.heldGaps), static_cast<unsigned long long>(c.nonFinite),
+        session.config().rateHz);
     out += line;
     if (c.samples > 0) {
         std::snprintf(line, sizeof line, "time span          %lld to %lld us\n",
@@ -81,6 +88,8 @@ void appendSummary(std::string& out, const ActionTally& tally, std::uint64_t ski
 }
 
 void appendActionTable(std::string& out, const ActionTally& tally) {
+    using pexlan::tools::actionCodeCount;
+    using pexlan::tools::actionName;
     char line[128];
     out += "\naction         code    samples   events\n";
     for (short action = 0; action < actionCodeCount; ++action) {
@@ -98,6 +107,16 @@ std::int32_t unitsOf(const pexlan_sports::AxisMap& map) {
     return map.unitsPerG() == 1.0 ? PEXLAN_SPORTS_ACCEL_G : PEXLAN_SPORTS_ACCEL_MS2;
 }
 
+std::optional<pexlan_sports::AxisMap> axisMapNamed(const std::string& text, std::string& error) {
+    pexlan_sports::AxisMap map;
+    const pexlan_sports::InputStatus status = pexlan_sports::AxisMap::parse(text.c_str(), 1.0, map);
+    if (status != pexlan_sports::InputStatus::ok) {
+        error = pexlan_sports::inputStatusMessage(status);
+        return std::nullopt;
+    }
+    return map;
+}
+
 PexlanSportsRecordingOptions readingOptions(const ReplayOptions& options,
                                             std::int32_t defaultUnits) {
     PexlanSportsRecordingOptions reading;
@@ -108,6 +127,7 @@ PexlanSportsRecordingOptions readingOptions(const ReplayOptions& options,
     reading.times = options.resampleHz > 0 ? PEXLAN_SPORTS_RECORDING_TIMES_REQUIRED
                                            : PEXLAN_SPORTS_RECORDING_TIMES_CHECKED;
     reading.grid_rate_hz = options.resampleHz;
+    reading.spreads_shared_times = options.sharedTimeStepUs > 0 ? 1 : 0;
     reading.columns = options.columns.empty() ? nullptr : options.columns.c_str();
     reading.axes = options.axes.empty() ? nullptr : options.axes.c_str();
     return reading;
@@ -117,20 +137,20 @@ Replay::Replay(const ReplayOptions& options, tools::OutputFile& output, std::str
     : options_(options),
       output_(output),
       inputName_(std::move(inputName)),
-      perSample_(!options.events && !options.summary) {
+      perSample_(!options.events && !options.summary),
+      resampled_(options.resampleHz > 0) {
     if (!options.svgPath.empty()) {
         timeline_.emplace();
     }
 }
 
 void Replay::writeHeader() {
-    const bool timed = options_.resampleHz > 0;
     if (perSample_) {
-        output_.write(timed ? "index,t_us,x,y,z,deviation,pitch,roll,action\n"
-                            : "index,x,y,z,deviation,pitch,roll,action\n");
+        output_.write(resampled_ ? "index,t_us,x,y,z,deviation,pitch,roll,action\n"
+                                 : "index,x,y,z,deviation,pitch,roll,action\n");
     } else if (options_.events) {
         output_.write(eventCsvColumns);
-        output_.write(timed ? eventCsvTimeColumns : "");
+        output_.write(resampled_ ? eventCsvTimeColumns : "");
         output_.write("\n");
     }
 }
@@ -140,57 +160,57 @@ bool Replay::start(const PexlanSportsRecordingLayout& layout, const pexlan_sport
     pexlan_sports::AxisMap map;
     if (flagMap != nullptr) {
         map = *flagMap;
-    } else if (layout.axes[0] != '\0' &&
-               pexlan_sports::AxisMap::byName(layout.axes, map) != pexlan_sports::InputStatus::ok) {
-        error = std::to_string(layout.axes_line) +
-                ": expected an axis map after 'axes:' (remote, " + "browser or sdl), found '" +
-                layout.axes + "'";
-        return false;
+    } else if (layout.axes[0] != '\0') {
+        const std::optional<pexlan_sports::AxisMap> named = axisMapNamed(layout.axes, error);
+        if (!named) {
+            error = std::to_string(layout.axes_line) + ": the axes '" + layout.axes +
+                    "' named here: " + error;
+            return false;
+        }
+        map = *named;
     }
-    axes_ = rotationOf(map);
-    if (options_.resampleHz > 0) {
-        pexlan_sports::ResamplerConfig config;
+    pexlan_sports::ResamplerConfig config;
+    config.axes = rotationOf(map);
+    if (resampled_) {
         config.rateHz = options_.resampleHz;
         config.maxGapUs = std::llround(options_.maxGapMs * 1000.0);
-        config.axes = axes_;
-        resampler_.emplace(config);
+        config.sharedTimeStepUs = options_.sharedTimeStepUs;
     }
+    session_ = std::make_unique<pexlan_sports::Session>(config);
     layout_ = layout;
-    started_ = true;
     return true;
 }
 
 void Replay::take(const Report& report) {
-    if (resampler_) {
-        resampler_->push(report.t_us, report.x, report.y, report.z,
-                         [this](const pexlan_sports::GridSample& grid) {
-                             track({grid.x, grid.y, grid.z}, grid.tUs);
-                         });
-        return;
-    }
-    const pexlan_sports::Report mapped = axes_.apply({0, report.x, report.y, report.z});
-    track({mapped.x, mapped.y, mapped.z}, 0);
-}
-
-void Replay::track(const InputSample& sample, std::int64_t timeUs) {
-    const TrackedSample tracked = run_.step(sample, timeUs);
-    tally_.addSample(tracked.action);
-    takeEvent(segmenter_.add(tracked));
-    if (perSample_) {
-        appendSampleRow(text_, tracked, resampler_.has_value());
-    }
-    if (timeline_) {
-        timeline_->add(tracked);
+    const pexlan_sports::Report r = {report.t_us, report.x, report.y, report.z};
+    const auto onEvent = [this](const pexlan_sports::Event& event) { takeEvent(event); };
+    const auto onSample = [this](const pexlan_sports::TrackedSample& sample) { track(sample); };
+    if (resampled_) {
+        session_->push(r, onEvent, onSample);
+    } else {
+        session_->pushSteady(r, onEvent, onSample);
     }
     writeText();
 }
 
+void Replay::track(const pexlan_sports::TrackedSample& sample) {
+    tally_.addSample(sample.action);
+    if (perSample_) {
+        appendSampleRow(text_, sample, resampled_);
+    }
+    if (timeline_) {
+        timeline_->add(timelineSampleOf(sample, session_->tracker()));
+    }
+}
+
 void Replay::finish(std::uint64_t skippedLines) {
-    takeEvent(segmenter_.finish());
+    if (session_) {
+        session_->finish([this](const pexlan_sports::Event& event) { takeEvent(event); });
+    }
     if (options_.summary) {
         appendSummary(text_, tally_, skippedLines);
-        if (resampler_) {
-            appendResamplingSummary(text_, *resampler_, layout_);
+        if (resampled_ && session_) {
+            appendResamplingSummary(text_, *session_, layout_);
         }
         appendActionTable(text_, tally_);
     }
@@ -199,19 +219,16 @@ void Replay::finish(std::uint64_t skippedLines) {
 
 std::string Replay::timelineSvg() const {
     std::string title = std::filesystem::path(inputName_).filename().string();
-    if (resampler_) {
+    if (resampled_) {
         title += ", resampled to " + std::to_string(options_.resampleHz) + " Hz";
     }
     return timeline_->svg(title, tally_);
 }
 
-void Replay::takeEvent(const std::optional<Event>& event) {
-    if (!event) {
-        return;
-    }
-    tally_.addEvent(*event);
-    if (options_.events) {
-        appendEventCsv(text_, *event, resampler_.has_value());
+void Replay::takeEvent(const pexlan_sports::Event& event) {
+    tally_.addEvent(event);
+    if (options_.events && event.phase == pexlan_sports::EventPhase::end) {
+        appendEventCsv(text_, event, resampled_);
         text_ += '\n';
     }
 }

@@ -5,15 +5,15 @@
 #define PEXLAN_REPLAY_REPLAY_H
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 
-#include "event_log.h"
+#include "event_text.h"
 #include "output_file.h"
 #include "pexlan_sports_input.h"
 #include "recording_input.h"
 #include "timeline_svg.h"
-#include "tracker_run.h"
 
 namespace pexlan::replay {
 
@@ -29,9 +29,14 @@ struct ReplayOptions {
     int resampleHz = 0;    // 0: every line is one sample
     std::string timeUnit;  // "s", "ms", "us", "ns", or empty: as the recording says
     double maxGapMs = pexlan_sports::ResamplerConfig::defaultMaxGapUs / 1000.0;
-    std::string axes;     // empty: as the recording says, else remote
-    std::string columns;  // empty: 3 or 4 columns
+    std::string axes;                   // empty: as the recording says, else remote
+    std::string columns;                // empty: 3 or 4 columns
+    std::int64_t sharedTimeStepUs = 0;  // 0: reports sharing a time are dropped
 };
+
+// The axis map `text` names (a name, or signed axes such as -x,+z,+y for
+// values in g, optionally with :opposite), or why it names none.
+std::optional<pexlan_sports::AxisMap> axisMapNamed(const std::string& text, std::string& error);
 
 // The recording library's options for what the command line asked.
 // `defaultUnits` is the unit of the axis map given with --axes.
@@ -49,7 +54,7 @@ class Replay {
     // the recording names a map that is not one.
     bool start(const PexlanSportsRecordingLayout& layout, const pexlan_sports::AxisMap* flagMap,
                std::string& error);
-    bool started() const { return started_; }
+    bool started() const { return session_ != nullptr; }
 
     // Tracks one report: as one sample, or placed on the grid.
     void take(const Report& report);
@@ -61,23 +66,20 @@ class Replay {
     std::string timelineSvg() const;
 
   private:
-    void track(const InputSample& sample, std::int64_t timeUs);
-    void takeEvent(const std::optional<Event>& event);
+    void track(const pexlan_sports::TrackedSample& sample);
+    void takeEvent(const pexlan_sports::Event& event);
     void writeText();
 
     const ReplayOptions& options_;
     tools::OutputFile& output_;
     std::string inputName_;
     const bool perSample_;
-    bool started_ = false;
+    const bool resampled_;
     PexlanSportsRecordingLayout layout_{};
-    pexlan_sports::AxisMap axes_;  // the rotation to the tracker's axes; values are in g
-    TrackerRun run_;
-    EventSegmenter segmenter_;
+    std::unique_ptr<pexlan_sports::Session> session_;  // about 82 KB: kept off the stack
     ActionTally tally_;
     std::optional<Timeline> timeline_;
-    std::optional<pexlan_sports::Resampler> resampler_;  // with --resample
-    std::string text_;                                   // rows of the current report
+    std::string text_;  // rows of the current report
 };
 
 // The map's unit as the recording library names it: G when it takes g.

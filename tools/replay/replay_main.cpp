@@ -50,12 +50,17 @@ makes the reports come slower than 1 Hz or faster than 100 kHz, or more than
 rounded to the nearest microsecond. A report not later than the last one
 used is dropped and counted; a gap longer than --max-gap-ms (default 50)
 holds the last values instead of bridging them.
+Reports that share a time (packets stamped alike) are dropped but the
+first, unless --spread-shared-us N places each N us after the one before.
 --axes maps the values to the tracker's axes first, with or without
 --resample: remote (already the tracker's axes), browser (devicemotion's
-accelerationIncludingGravity) or sdl (SDL2's accelerometer); a map also
-gives the unit (browser and sdl: m/s^2) where neither the header nor --units
-does. --columns picks time, x, y and z from wider exports, by number or by
-header name.
+accelerationIncludingGravity), sdl (SDL2's accelerometer), android
+(Android's accelerometer), ios (Core Motion, which reports the opposite
+sign), or three signed axes naming where the tracker's x, y and z come
+from, such as -x,+z,+y, with :opposite for a source that reports the
+opposite sign. A named map also gives the unit (browser, sdl and android:
+m/s^2) where neither the header nor --units does. --columns picks time, x,
+y and z from wider exports, by number or by header name.
 
 Output (standard output, or the file given with -o):
   default    CSV, one line per sample:
@@ -97,6 +102,7 @@ Example:
 
 constexpr double maxResampleHz = 1000000;  // Hz, the highest grid rate the resampler takes
 constexpr double maxGapLimitMs = 1e9;      // about 11 days: longer gaps are all held alike
+constexpr std::int64_t maxSharedTimeStepUs = 1000000;  // us: a report a second
 
 std::string inputName(const ReplayOptions& options) {
     return options.input == "-" ? "<stdin>" : options.input;
@@ -337,8 +343,19 @@ void describeOptions(CLI::App& app, ReplayOptions& options, std::string& resampl
         ->needs(resampleOption);
     app.add_option("--axes", options.axes,
                    "The axes the values are in, where the recording does not say: remote "
-                   "(default), browser or sdl")
-        ->check(CLI::IsMember({"remote", "browser", "sdl"}));
+                   "(default), browser, sdl, android, ios, or signed axes such as -x,+z,+y "
+                   "(optionally with :opposite)")
+        ->type_name("MAP")
+        ->check([](const std::string& text) {
+            std::string error;
+            return axisMapNamed(text, error) ? std::string() : error;
+        });
+    app.add_option("--spread-shared-us", options.sharedTimeStepUs,
+                   "Place each report that shares its time with the one before N us after "
+                   "it, instead of dropping it: give the source's report interval")
+        ->type_name("N")
+        ->check(CLI::Range(std::int64_t{0}, maxSharedTimeStepUs))
+        ->needs(resampleOption);
     app.add_option("--columns", options.columns,
                    "The columns to read, TIME,X,Y,Z or X,Y,Z: numbers from 1 or header names")
         ->type_name("LIST");
@@ -364,8 +381,8 @@ int main(int argc, char** argv) {
     options.resampleHz = resample.empty() ? 0 : static_cast<int>(std::stod(resample));
     std::optional<pexlan_sports::AxisMap> flagMap;
     if (!options.axes.empty()) {
-        flagMap.emplace();
-        pexlan_sports::AxisMap::byName(options.axes.c_str(), *flagMap);
+        std::string error;
+        flagMap = axisMapNamed(options.axes, error);
     }
     return replay(options, flagMap ? &*flagMap : nullptr);
 }
