@@ -158,8 +158,8 @@ bool restBetraysUnit(float* magnitudes, std::size_t count, const AccelColumns& c
     const char* seems = g ? "they look like m/s^2" : "they look like g";
     switch (columns.source) {
         case UnitSource::Default:
-            warning << seems << " read as " << accelUnitName(columns.unit)
-                    << ": read them with --units " << (g ? "ms2" : "g");
+            warning << seems << " taken for " << accelUnitName(columns.unit) << ": give --units "
+                    << (g ? "ms2" : "g");
             break;
         case UnitSource::Header:
             warning << seems << ", but the header says " << accelUnitName(columns.unit)

@@ -10,6 +10,7 @@ import json
 import math
 import os
 import pathlib
+import shlex
 import stat
 import struct
 import subprocess
@@ -26,6 +27,8 @@ SESSIONS = SOURCE / "data" / "sessions"
 MIXED = SESSIONS / "mixed_session.csv"
 GOLDEN_EVENTS = SOURCE / "tests" / "golden" / "mixed_session.events.csv"
 READER_CASES = SOURCE / "tests" / "data" / "reader_cases.json"
+PHONE_LOGS = SOURCE / "tests" / "data" / "phone_logs"
+TOOLS_GUIDE = SOURCE / "docs" / "tools.md"
 
 
 def run(*args, stdin=b""):
@@ -420,6 +423,44 @@ class ReaderCases(unittest.TestCase):
         if expected["column"] > 0:
             place += f":{expected['column']}"
         self.assertIn(f"pexlan-replay: {place}: {expected['message']}\n".encode(), result.stderr)
+
+
+def documented_commands(section):
+    """The pexlan-replay commands in the first code block of a section of
+    docs/tools.md, as argument lists."""
+    text = TOOLS_GUIDE.read_text().split(f"### {section}\n", 1)[1]
+    block = text.split("```sh\n", 1)[1].split("```", 1)[0]
+    return [shlex.split(line)[1:] for line in block.splitlines() if line.startswith("pexlan-replay")]
+
+
+class PhoneLogs(unittest.TestCase):
+    """The guide's commands for phone logs, run as written on its logs."""
+
+    MOTION = ["side+", "thrust", "lift+", "repeat"]  # what make_phone_logs.py scripts
+
+    def replay(self, *args):
+        return subprocess.run([REPLAY, *args], cwd=PHONE_LOGS, capture_output=True, timeout=60)
+
+    def test_each_log_gives_the_motions_events(self):
+        commands = documented_commands("Replay a phone log")
+        self.assertEqual(len(commands), 3)
+        for args in commands:
+            with self.subTest(args=args):
+                result = self.replay(*args)
+                self.assertEqual(result.returncode, 0, result.stderr)
+                self.assertEqual(result.stderr, b"")
+                self.assertEqual(events_of(result), self.MOTION)
+
+    def test_without_the_phones_axes_the_events_are_wrong(self):
+        result = self.replay("--resample", "100", "--events", "android_phyphox.csv")
+        self.assertEqual(events_of(result), ["side-", "side+", "thrust"])
+
+    def test_unstated_metres_per_second_squared_are_named(self):
+        result = self.replay("--resample", "100", "--columns", "seconds_elapsed,x,y,z",
+                             "--summary", "android_sensorlogger.csv")
+        self.assertIn(b"android_sensorlogger.csv: warning: at rest the values measure 9.84 g, "
+                      b"where a device reads 1 g: they look like m/s^2 taken for g: give "
+                      b"--units ms2\n", result.stderr)
 
 
 class OutputPaths(TemporaryFolder):
