@@ -1,8 +1,10 @@
 #include "reader.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 #include "number_text.h"
 
@@ -22,6 +24,7 @@ constexpr std::size_t noColumn = static_cast<std::size_t>(-1);
 constexpr std::size_t axesTextMost = 63;  // bytes of an axis map's text
 constexpr const char* roleNames[] = {"time", "x", "y", "z"};
 constexpr std::size_t shownNamesMost = 8;  // header names listed in a message
+constexpr double notATime = std::numeric_limits<double>::quiet_NaN();
 
 bool isAllDigits(std::string_view text) {
     return !text.empty() &&
@@ -49,7 +52,7 @@ NumberStatus readAccel(const char* first, const char* last, AccelUnit unit, floa
 // a number.
 double timeAsWritten(std::string_view text) {
     double value = 0;
-    return parseDecimal(text, value) == NumberStatus::Ok ? value : std::nan("");
+    return parseDecimal(text, value) == NumberStatus::Ok ? value : notATime;
 }
 
 // Whether the first line is UTF-16 rather than UTF-8: a UTF-16 byte order
@@ -201,6 +204,9 @@ Status Reader::readLines(const char* text, std::size_t size, bool endOfInput, st
         if (const Status held = deliverHeld(out); held != PEXLAN_SPORTS_RECORDING_MORE) {
             return held;
         }
+        if (!holding_ && columns_ > 0 && !skippingOverlong_) {
+            readPlainLines(text, size, at, out);
+        }
         if (!holding_ && out.full()) {
             return PEXLAN_SPORTS_RECORDING_FULL;
         }
@@ -213,7 +219,7 @@ Status Reader::readLines(const char* text, std::size_t size, bool endOfInput, st
             return finish(out);
         }
         ++lineNumber_;
-        heldTime_ = std::nan("");
+        heldTime_ = notATime;
         Report report{};
         const Outcome outcome = found == LineFound::Overlong ? tooLong() : parseLine(line, report);
         if (const Status status = route(outcome, report, out);
@@ -320,7 +326,7 @@ bool Reader::checkHeldTimes() {
 
 // Gives the held entries, once released, in order: MORE when all are out.
 Status Reader::deliverHeld(Output& out) {
-    if (holding_) {
+    if (holding_ || heldCount_ == 0) {
         return PEXLAN_SPORTS_RECORDING_MORE;
     }
     while (released_ < heldCount_) {
@@ -610,6 +616,12 @@ bool Reader::settle(std::size_t columns, const Picks& picks, const Names& names)
         }
     }
     hasTime_ = picks[TimeRole] != noColumn;
+    plainSeparator_ = separatorChar(separator_);
+    naturalOrder_ = true;
+    for (std::size_t i = 0; i < columns_; ++i) {
+        naturalOrder_ = naturalOrder_ && roleAt_[i] == i + timedColumns - columns_;
+    }
+    naturalOrder_ = naturalOrder_ && (columns_ == sampleColumns || columns_ == timedColumns);
     if (options_.times == Times::Required && !hasTime_) {
         fail(0) << "--resample needs a time column: "
                 << (options_.picks.empty() ? "expected 4 values (time, x, y, z), found 3"
@@ -678,9 +690,11 @@ Reader::Outcome Reader::readReport(std::string_view line, Report& report) {
 // no blanks around. False for anything else, which readFields() then reads,
 // with the same result or the reason it is refused.
 bool Reader::readPlainLine(std::string_view line, Report& report) {
-    const char separator = separatorChar(separator_);
-    if (separator == 0) {
+    if (plainSeparator_ == 0) {
         return false;
+    }
+    if (naturalOrder_) {
+        return readPlainInOrder(line, report);
     }
     const char* p = line.data();
     const char* const end = p + line.size();
@@ -693,23 +707,18 @@ bool Reader::readPlainLine(std::string_view line, Report& report) {
         const std::uint8_t role = roleAt_[index];
         const char* fieldEnd = nullptr;
         if (role == NoRole || role == TimeRole) {
-            if (p < end && (*p == '"' || isBlank(*p))) {
-                return false;
-            }
-            const void* next = std::memchr(p, separator, static_cast<std::size_t>(end - p));
-            fieldEnd = next != nullptr ? static_cast<const char*>(next) : end;
-            if (role == TimeRole &&
-                !readPlainTime(std::string_view(p, static_cast<std::size_t>(fieldEnd - p)),
-                               static_cast<std::size_t>(p - line.data()) + 1, report)) {
+            fieldEnd = plainFieldEnd(p, end);
+            if (fieldEnd == nullptr ||
+                (role == TimeRole &&
+                 !readPlainTime(std::string_view(p, static_cast<std::size_t>(fieldEnd - p)),
+                                static_cast<std::size_t>(p - line.data()) + 1, report))) {
                 return false;
             }
         } else {
-            const char* stop = p;
-            if (readAccel(p, end, accel_.unit, values[role - XRole], stop) != NumberStatus::Ok ||
-                stop == p || (stop != end && *stop != separator)) {
+            fieldEnd = readPlainValue(p, end, values[role - XRole]);
+            if (fieldEnd == nullptr || (fieldEnd != end && *fieldEnd != plainSeparator_)) {
                 return false;
             }
-            fieldEnd = stop;
         }
         ++index;
         if (fieldEnd == end) {
@@ -720,10 +729,89 @@ bool Reader::readPlainLine(std::string_view line, Report& report) {
     if (index != columns_) {
         return false;
     }
+    report.t_us = hasTime_ ? report.t_us : 0;
     report.x = values[0];
     report.y = values[1];
     report.z = values[2];
     return true;
+}
+
+// The same for the layouts every recorder writes, x,y,z or time,x,y,z, in
+// that order: no column looked up, no field skipped.
+bool Reader::readPlainInOrder(std::string_view line, Report& report) {
+    const char* p = line.data();
+    const char* const end = p + line.size();
+    report.t_us = 0;
+    if (hasTime_) {
+        const char* timeEnd = plainFieldEnd(p, end);
+        if (timeEnd == nullptr || timeEnd == end ||
+            !readPlainTime(std::string_view(p, static_cast<std::size_t>(timeEnd - p)), 1, report)) {
+            return false;
+        }
+        p = timeEnd + 1;
+    }
+    float* values[3] = {&report.x, &report.y, &report.z};
+    for (int axis = 0; axis < 3; ++axis) {
+        const char* stop = readPlainValue(p, end, *values[axis]);
+        const bool last = axis == 2;
+        if (stop == nullptr || (last ? stop != end : stop == end || *stop != plainSeparator_)) {
+            return false;
+        }
+        p = stop + 1;
+    }
+    return true;
+}
+
+// Where an unquoted field that starts at `p` ends: at the next separator, or
+// the line's end; nullptr when it starts with a quote or a blank.
+const char* Reader::plainFieldEnd(const char* p, const char* end) const {
+    if (p < end && (*p == '"' || isBlank(*p))) {
+        return nullptr;
+    }
+    const void* next = std::memchr(p, plainSeparator_, static_cast<std::size_t>(end - p));
+    return next != nullptr ? static_cast<const char*>(next) : end;
+}
+
+// A value as readAccel() reads it, when it is a plain number that fits: no
+// '+' in front (from_chars takes none), no underflow, no overflow. The end
+// of its text, or nullptr for anything else.
+const char* Reader::readPlainValue(const char* p, const char* end, float& value) const {
+    if (accel_.unit == AccelUnit::G) {
+        const auto [stop, status] = std::from_chars(p, end, value);
+        return status == std::errc() ? stop : nullptr;
+    }
+    double metresPerSecondSquared = 0;
+    const auto [stop, status] = std::from_chars(p, end, metresPerSecondSquared);
+    value = static_cast<float>(metresPerSecondSquared / standardGravity);
+    const bool fits = std::isfinite(value) || !std::isfinite(metresPerSecondSquared);
+    return status == std::errc() && fits ? stop : nullptr;
+}
+
+// The common case at full speed: lines once the columns are settled, each a
+// report on a line of its own in the plain form, parsed straight into the
+// caller's array. Stops at the first line that is anything else, which the
+// general path then reads from the start, or when the array is full.
+void Reader::readPlainLines(const char* text, std::size_t size, std::size_t& at, Output& out) {
+    while (!out.full()) {
+        const char* start = text + at;
+        const void* newline = std::memchr(start, '\n', size - at);
+        if (newline == nullptr) {
+            return;
+        }
+        const auto length = static_cast<std::size_t>(static_cast<const char*>(newline) - start);
+        std::string_view line(start, length);
+        if (!line.empty() && line.back() == '\r') {
+            line.remove_suffix(1);
+        }
+        Report& report = out.reports[out.written];
+        if (line.size() > maxLineBytes || !readPlainLine(line, report)) {
+            return;
+        }
+        at += length + 1;
+        ++lineNumber_;
+        ++out.written;
+        noteReport(report);
+    }
 }
 
 bool Reader::readPlainTime(std::string_view text, std::size_t column, Report& report) {

@@ -117,7 +117,11 @@ class Reader {
     bool settle(std::size_t columns, const Picks& picks, const Names& names);
     bool settleUnits(const Names& names);
     Outcome readReport(std::string_view line, Report& report);
+    void readPlainLines(const char* text, std::size_t size, std::size_t& at, Output& out);
     bool readPlainLine(std::string_view line, Report& report);
+    bool readPlainInOrder(std::string_view line, Report& report);
+    const char* plainFieldEnd(const char* p, const char* end) const;
+    const char* readPlainValue(const char* p, const char* end, float& value) const;
     bool readPlainTime(std::string_view text, std::size_t column, Report& report);
     Outcome readFields(std::string_view line, Report& report);
     Outcome readField(const Field& field, std::size_t index, Role role, Report& report);
@@ -153,6 +157,8 @@ class Reader {
     std::array<char, 64> axes_{};
     std::vector<std::uint8_t> roleAt_;  // Role of each column
     bool hasTime_ = false;
+    bool naturalOrder_ = false;  // the columns are x,y,z or time,x,y,z
+    char plainSeparator_ = 0;    // a comma or a semicolon, or 0 for blanks
     TimeColumn time_{TimeUnit::Seconds, UnitSource::Default, {}};
     AccelColumns accel_{AccelUnit::G, UnitSource::Default};
 

@@ -163,10 +163,13 @@ class ReplayCommand(TemporaryFolder):
                 name = pathlib.Path(tool).name.encode()
                 self.assertTrue(result.stderr.startswith(name + b": "), result.stderr)
 
-    def test_missing_input_is_bad_input(self):
-        result = run(REPLAY, self.path / "missing.csv")
-        self.assertEqual(result.returncode, 2)
-        self.assertIn(b"cannot open", result.stderr)
+    def test_inputs_that_cannot_be_read_say_why(self):
+        for path, reason in ((self.path / "missing.csv", b"cannot open: No such file or directory"),
+                             ("/proc/self/mem", b"read failed: Input/output error")):
+            with self.subTest(path=path):
+                result = run(REPLAY, path)
+                self.assertEqual(result.returncode, 2)
+                self.assertIn(f"pexlan-replay: {path}: ".encode() + reason, result.stderr)
 
     def test_empty_input_is_zero_samples(self):
         result = run(REPLAY, "--summary", stdin=b"")
@@ -241,6 +244,13 @@ class ResampleCommand(TemporaryFolder):
         self.assertTrue(header.endswith(",peak_abs_lift_g,first_t_us,last_t_us"))
         fields = first.split(",")
         self.assertEqual(fields[-2:], [str(int(fields[2]) * 10_000), str(int(fields[3]) * 10_000)])
+
+    def test_a_rate_may_be_written_as_any_whole_number(self):
+        text = session_reports("rate=250")
+        expected = run(REPLAY, "--summary", "--resample", "100", stdin=text)
+        self.assertEqual(expected.returncode, 0, expected.stderr)
+        self.assertEqual(run(REPLAY, "--summary", "--resample", "1e2", stdin=text).stdout,
+                         expected.stdout)
 
     def test_every_time_unit_gives_the_same_grid(self):
         times = range(0, 524 * 10_000, 10_000)
@@ -461,6 +471,97 @@ class PhoneLogs(unittest.TestCase):
         self.assertIn(b"android_sensorlogger.csv: warning: at rest the values measure 9.84 g, "
                       b"where a device reads 1 g: they look like m/s^2 taken for g: give "
                       b"--units ms2\n", result.stderr)
+
+
+class ReadingPaths(TemporaryFolder):
+    """A regular file is read ahead on a thread of its own, a pipe or a FIFO
+    as its text comes, and tracked in batches unless the timeline needs
+    each sample's state: every way gives the same bytes."""
+
+    def test_file_pipe_fifo_and_timeline_give_the_same_rows(self):
+        for args in ([], ["--events"], ["--summary"], ["--resample", "100", "--time-unit", "us"]):
+            with self.subTest(args=args):
+                text = session_reports("rate=250 jitter=0.3") if args[:1] == ["--resample"] \
+                    else MIXED.read_bytes()
+                recording = self.write("recording.csv", text)
+                from_file = run(REPLAY, *args, recording)
+                self.assertEqual(from_file.returncode, 0, from_file.stderr)
+                self.assertEqual(run(REPLAY, *args, stdin=text).stdout, from_file.stdout)
+                fifo = self.path / "fifo"
+                os.mkfifo(fifo)
+                writer = threading.Thread(target=lambda: fifo.write_bytes(text))
+                writer.start()
+                from_fifo = run(REPLAY, *args, fifo)
+                writer.join()
+                fifo.unlink()
+                self.assertEqual(from_fifo.stdout, from_file.stdout)
+                with_timeline = run(REPLAY, *args, "--svg", self.path / "t.svg", recording)
+                self.assertEqual(with_timeline.stdout, from_file.stdout)
+
+
+class ManyRecordings(TemporaryFolder):
+    """Several recordings, or a directory of them, replayed at once: each
+    one's rows behind its name, in the order given, the bytes replaying them
+    one at a time gives."""
+
+    def recordings(self):
+        folder = self.path / "logs"
+        folder.mkdir()
+        for session in sorted(SESSIONS.glob("*.csv")):
+            (folder / session.name).write_bytes(session.read_bytes())
+        (folder / "notes.md").write_text("not a recording\n")
+        (folder / ".hidden.csv").write_text("0,0,1\n")
+        return folder, sorted(folder.glob("[!.]*.csv"))
+
+    def test_a_directory_gives_each_recordings_rows_behind_its_name(self):
+        folder, files = self.recordings()
+        for mode in ([], ["--events"]):
+            for jobs in ("1", "3"):
+                with self.subTest(mode=mode, jobs=jobs):
+                    result = run(REPLAY, *mode, "-j", jobs, folder)
+                    self.assertEqual(result.returncode, 0, result.stderr)
+                    expected = b""
+                    for file in files:
+                        alone = run(REPLAY, *mode, file).stdout.splitlines(keepends=True)
+                        header, rows = alone[0], alone[1:]
+                        expected += b"".join(f"{file},".encode() + row for row in rows)
+                    self.assertEqual(result.stdout, b"file," + header + expected)
+
+    def test_summaries_are_headed_by_their_names(self):
+        folder, files = self.recordings()
+        result = run(REPLAY, "--summary", files[1], files[0])
+        self.assertEqual(result.returncode, 0, result.stderr)
+        expected = b"\n".join(f"==> {file} <==\n".encode() + run(REPLAY, "--summary", file).stdout
+                              for file in (files[1], files[0]))
+        self.assertEqual(result.stdout, expected)
+
+    def test_a_bad_recording_is_reported_and_the_others_replayed(self):
+        folder, files = self.recordings()
+        bad = self.write("bad.csv", "x,y,z\n0,0,1\n0,oops,1\n")
+        quoted = self.write("with, comma.csv", MIXED.read_bytes())
+        result = run(REPLAY, "--events", "-j", "2", files[0], bad, quoted)
+        self.assertEqual(result.returncode, 2)
+        self.assertIn(f"pexlan-replay: {bad}:3:3: expected a number for y, found 'oops'".encode(),
+                      result.stderr)
+        rows = result.stdout.decode().splitlines()
+        self.assertTrue(any(row.startswith(f"{files[0]},") for row in rows))
+        self.assertTrue(any(row.startswith(f'"{quoted}",') for row in rows))
+        out = self.write("out.csv", "old rows\n")
+        self.assertEqual(run(REPLAY, "-o", out, files[0], bad).returncode, 2)
+        self.assertEqual(out.read_text(), "old rows\n")
+
+    def test_what_cannot_be_many_is_refused(self):
+        folder, _ = self.recordings()
+        empty = self.path / "empty"
+        empty.mkdir()
+        for args, message in (
+                ([empty], f"{empty}: no recordings (files whose names end in .csv, .tsv or .txt)"),
+                (["--svg", self.path / "t.svg", folder], "--svg draws one recording"),
+                ([self.path / "missing.csv", folder], "missing.csv: cannot open: No such file")):
+            with self.subTest(args=args):
+                result = run(REPLAY, *args)
+                self.assertEqual(result.returncode, 2)
+                self.assertIn(message.encode(), result.stderr)
 
 
 class OutputPaths(TemporaryFolder):

@@ -13,8 +13,10 @@ namespace pexlan::replay {
 namespace {
 // Bytes read at a time; the buffer also holds an unfinished line of the
 // longest length before them.
-constexpr std::size_t readChunkBytes = 64u << 10;
+constexpr std::size_t readChunkBytes = 256u << 10;
 constexpr std::size_t bufferBytes = readChunkBytes + PEXLAN_SPORTS_RECORDING_MAX_LINE_BYTES + 2;
+// What next() hands on after the reports before it: a read failed.
+constexpr auto readFailed = static_cast<PexlanSportsRecordingStatus>(-1);
 
 // Whether reading `fd` now would return at once.
 bool hasInputReady(int fd) {
@@ -42,9 +44,8 @@ RecordingInput::RecordingInput(const std::string& path,
         }
     }
     struct stat status {};
-    if (fstat(fd_, &status) == 0 && S_ISREG(status.st_mode)) {
-        size_ = static_cast<std::uint64_t>(status.st_size);
-    }
+    regularFile_ = fstat(fd_, &status) == 0 && S_ISREG(status.st_mode);
+    size_ = regularFile_ ? static_cast<std::uint64_t>(status.st_size) : 0;
     buffer_.resize(bufferBytes);
 }
 
@@ -55,38 +56,40 @@ RecordingInput::~RecordingInput() {
     }
 }
 
+// Fills the array as far as the input allows without waiting: a regular
+// file until the array is full, a pipe with what it has ready, so that a
+// live source's reports are handed on as they come.
 RecordingInput::Got RecordingInput::next(Report* reports, std::size_t capacity,
                                          std::size_t& count) {
     count = 0;
     while (true) {
-        if (pending_ == PEXLAN_SPORTS_RECORDING_BAD_LINE ||
-            pending_ == PEXLAN_SPORTS_RECORDING_REFUSED) {
-            const bool bad = pending_ == PEXLAN_SPORTS_RECORDING_BAD_LINE;
+        if (pending_ != PEXLAN_SPORTS_RECORDING_MORE) {
+            const PexlanSportsRecordingStatus pending = pending_;
             pending_ = PEXLAN_SPORTS_RECORDING_MORE;
-            return bad ? Got::BadLine : Got::Refused;
+            return pending == PEXLAN_SPORTS_RECORDING_BAD_LINE  ? Got::BadLine
+                   : pending == PEXLAN_SPORTS_RECORDING_REFUSED ? Got::Refused
+                                                                : Got::ReadFailed;
         }
         PexlanSportsRecordingProgress progress{};
-        const PexlanSportsRecordingStatus status =
-            pexlan_sports_recording_read(reader_, buffer_.data() + start_, end_ - start_,
-                                         endOfInput_ ? 1 : 0, reports, capacity, &progress);
+        const PexlanSportsRecordingStatus status = pexlan_sports_recording_read(
+            reader_, buffer_.data() + start_, end_ - start_, endOfInput_ ? 1 : 0, reports + count,
+            capacity - count, &progress);
         start_ += progress.bytes_used;
-        count = progress.reports_written;
-        if (status == PEXLAN_SPORTS_RECORDING_BAD_LINE ||
-            status == PEXLAN_SPORTS_RECORDING_REFUSED) {
-            pending_ = status;
-            if (count > 0) {
-                return Got::Reports;
-            }
-            continue;
-        }
-        if (count > 0) {
-            return Got::Reports;
-        }
-        if (status == PEXLAN_SPORTS_RECORDING_END) {
+        count += progress.reports_written;
+        const bool stopped =
+            status == PEXLAN_SPORTS_RECORDING_BAD_LINE ||
+            status == PEXLAN_SPORTS_RECORDING_REFUSED ||
+            (status == PEXLAN_SPORTS_RECORDING_MORE && (count == 0 || regularFile_) && !fill());
+        if (stopped) {
+            pending_ = status == PEXLAN_SPORTS_RECORDING_MORE ? readFailed : status;
+        } else if (status == PEXLAN_SPORTS_RECORDING_END && count == 0) {
             return Got::End;
         }
-        if (status == PEXLAN_SPORTS_RECORDING_MORE && !fill()) {
-            return Got::ReadFailed;
+        const bool handOn = status == PEXLAN_SPORTS_RECORDING_FULL ||
+                            status == PEXLAN_SPORTS_RECORDING_END ||
+                            (status == PEXLAN_SPORTS_RECORDING_MORE && !regularFile_);
+        if (count > 0 && (stopped || handOn)) {
+            return Got::Reports;
         }
     }
 }

@@ -54,6 +54,8 @@ class RecordingInput {
     std::uint64_t bytesRead() const { return bytesRead_; }
     // The input's size when it is a regular file, else 0.
     std::uint64_t size() const { return size_; }
+    // Whether the input is a regular file, whose reads never wait for long.
+    bool isRegularFile() const { return regularFile_; }
 
     // Called whenever the input is about to wait for more, so that a filter
     // can hand on what it has before it blocks.
@@ -71,6 +73,7 @@ class RecordingInput {
     bool endOfInput_ = false;
     std::uint64_t bytesRead_ = 0;
     std::uint64_t size_ = 0;
+    bool regularFile_ = false;
     PexlanSportsRecordingStatus pending_ = PEXLAN_SPORTS_RECORDING_MORE;
     std::function<void()> beforeWaiting_;
     std::string failure_;

@@ -1,7 +1,9 @@
 #include "replay.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 
 #include "number_text.h"
@@ -10,7 +12,6 @@ namespace pexlan::replay {
 
 namespace {
 using pexlan::tools::appendEventCsv;
-using pexlan::tools::appendFloat;
 using pexlan::tools::eventCsvColumns;
 using pexlan::tools::eventCsvTimeColumns;
 
@@ -29,19 +30,31 @@ pexlan_sports::AxisMap rotationOf(const pexlan_sports::AxisMap& map) {
     return map.oppositeSign() ? rotation.opposite() : rotation;
 }
 
-void appendSampleRow(std::string& out, const pexlan_sports::TrackedSample& s, bool timed) {
-    out += std::to_string(s.index);
+// The longest per-sample row: two integers, six floats, an action code,
+// their commas and the line end.
+constexpr std::size_t integerBytes = 20;  // any 64-bit integer and its sign
+constexpr std::size_t sampleRowBytes =
+    2 * integerBytes + 6 * tools::maxFloatText + integerBytes + 9 + 1;
+
+template <typename Integer>
+char* writeInteger(char* out, Integer value) {
+    return std::to_chars(out, out + integerBytes, value).ptr;
+}
+
+char* writeSampleRow(char* out, const pexlan_sports::TrackedSample& s, bool timed) {
+    out = writeInteger(out, s.index);
     if (timed) {
-        out += ',';
-        out += std::to_string(s.tUs);
+        *out++ = ',';
+        out = writeInteger(out, s.tUs);
     }
     for (const float value : {s.x, s.y, s.z, s.deviation, s.pitch, s.roll}) {
-        out += ',';
-        appendFloat(out, value);
+        *out++ = ',';
+        out = tools::writeFloat(out, value);
     }
-    out += ',';
-    out += std::to_string(s.action);
-    out += '\n';
+    *out++ = ',';
+    out = writeInteger(out, s.action);
+    *out++ = '\n';
+    return out;
 }
 
 void appendResamplingSummary(std::string& out, const pexlan_sports::Session& session,
@@ -133,26 +146,32 @@ PexlanSportsRecordingOptions readingOptions(const ReplayOptions& options,
     return reading;
 }
 
-Replay::Replay(const ReplayOptions& options, tools::OutputFile& output, std::string inputName)
+Replay::Replay(const ReplayOptions& options, TextSink& sink, std::string inputName,
+               std::string rowPrefix)
     : options_(options),
-      output_(output),
       inputName_(std::move(inputName)),
+      rowPrefix_(std::move(rowPrefix)),
       perSample_(!options.events && !options.summary),
-      resampled_(options.resampleHz > 0) {
+      resampled_(options.resampleHz > 0),
+      batch_(batchSamples),
+      tracked_(batchSamples),
+      events_(2 * batchSamples + 2),
+      rows_(sink) {
     if (!options.svgPath.empty()) {
         timeline_.emplace();
     }
 }
 
-void Replay::writeHeader() {
-    if (perSample_) {
-        output_.write(resampled_ ? "index,t_us,x,y,z,deviation,pitch,roll,action\n"
-                                 : "index,x,y,z,deviation,pitch,roll,action\n");
-    } else if (options_.events) {
-        output_.write(eventCsvColumns);
-        output_.write(resampled_ ? eventCsvTimeColumns : "");
-        output_.write("\n");
+std::string Replay::csvHeader(const ReplayOptions& options) {
+    const bool resampled = options.resampleHz > 0;
+    if (options.events) {
+        return std::string(eventCsvColumns) + (resampled ? eventCsvTimeColumns : "") + "\n";
     }
+    if (options.summary) {
+        return "";
+    }
+    return resampled ? "index,t_us,x,y,z,deviation,pitch,roll,action\n"
+                     : "index,x,y,z,deviation,pitch,roll,action\n";
 }
 
 bool Replay::start(const PexlanSportsRecordingLayout& layout, const pexlan_sports::AxisMap* flagMap,
@@ -181,25 +200,66 @@ bool Replay::start(const PexlanSportsRecordingLayout& layout, const pexlan_sport
     return true;
 }
 
-void Replay::take(const Report& report) {
-    const pexlan_sports::Report r = {report.t_us, report.x, report.y, report.z};
-    const auto onEvent = [this](const pexlan_sports::Event& event) { takeEvent(event); };
-    const auto onSample = [this](const pexlan_sports::TrackedSample& sample) { track(sample); };
-    if (resampled_) {
-        session_->push(r, onEvent, onSample);
-    } else {
-        session_->pushSteady(r, onEvent, onSample);
+void Replay::take(const Report* reports, std::size_t count) {
+    while (count > 0) {
+        const std::size_t n = std::min(count, batchSamples);
+        for (std::size_t i = 0; i < n; ++i) {
+            batch_[i] = {reports[i].t_us, reports[i].x, reports[i].y, reports[i].z};
+        }
+        if (timeline_) {
+            takeOneByOne(n);
+        } else {
+            takeInBatches(n);
+        }
+        reports += n;
+        count -= n;
     }
-    writeText();
+}
+
+// Through the session's bounded calls: the samples tracked and the events
+// they gave, a batch at a time.
+void Replay::takeInBatches(std::size_t count) {
+    std::size_t used = 0;
+    while (used < count || session_->pending() > 0) {
+        const pexlan_sports::SessionProgress done =
+            resampled_ ? session_->process(batch_.data() + used, count - used, events_.data(),
+                                           events_.size(), tracked_.data(), tracked_.size())
+                       : session_->processSteady(batch_.data() + used, count - used, events_.data(),
+                                                 events_.size(), tracked_.data(), tracked_.size());
+        used += done.reportsUsed;
+        for (std::size_t i = 0; i < done.samplesTracked; ++i) {
+            track(tracked_[i]);
+        }
+        for (std::size_t i = 0; i < done.eventsWritten; ++i) {
+            takeEvent(events_[i]);
+        }
+    }
+}
+
+// One sample at a time, for the timeline, which reads the smoothed values
+// off the tracker's state right after each sample. The session gives the
+// same samples and events either way.
+void Replay::takeOneByOne(std::size_t count) {
+    const auto onEvent = [this](const pexlan_sports::Event& event) { takeEvent(event); };
+    const auto onSample = [this](const pexlan_sports::TrackedSample& sample) {
+        track(sample);
+        timeline_->add(timelineSampleOf(sample, session_->tracker()));
+    };
+    for (std::size_t i = 0; i < count; ++i) {
+        if (resampled_) {
+            session_->push(batch_[i], onEvent, onSample);
+        } else {
+            session_->pushSteady(batch_[i], onEvent, onSample);
+        }
+    }
 }
 
 void Replay::track(const pexlan_sports::TrackedSample& sample) {
     tally_.addSample(sample.action);
     if (perSample_) {
-        appendSampleRow(text_, sample, resampled_);
-    }
-    if (timeline_) {
-        timeline_->add(timelineSampleOf(sample, session_->tracker()));
+        char* row = rows_.at(rowPrefix_.size() + sampleRowBytes);
+        std::memcpy(row, rowPrefix_.data(), rowPrefix_.size());
+        rows_.wrote(writeSampleRow(row + rowPrefix_.size(), sample, resampled_));
     }
 }
 
@@ -208,13 +268,15 @@ void Replay::finish(std::uint64_t skippedLines) {
         session_->finish([this](const pexlan_sports::Event& event) { takeEvent(event); });
     }
     if (options_.summary) {
-        appendSummary(text_, tally_, skippedLines);
+        std::string text;
+        appendSummary(text, tally_, skippedLines);
         if (resampled_ && session_) {
-            appendResamplingSummary(text_, *session_, layout_);
+            appendResamplingSummary(text, *session_, layout_);
         }
-        appendActionTable(text_, tally_);
+        appendActionTable(text, tally_);
+        rows_.write(text);
     }
-    writeText();
+    rows_.flush();
 }
 
 std::string Replay::timelineSvg() const {
@@ -228,15 +290,10 @@ std::string Replay::timelineSvg() const {
 void Replay::takeEvent(const pexlan_sports::Event& event) {
     tally_.addEvent(event);
     if (options_.events && event.phase == pexlan_sports::EventPhase::end) {
-        appendEventCsv(text_, event, resampled_);
-        text_ += '\n';
-    }
-}
-
-void Replay::writeText() {
-    if (!text_.empty()) {
-        output_.write(text_);
-        text_.clear();
+        std::string row = rowPrefix_;
+        appendEventCsv(row, event, resampled_);
+        row += '\n';
+        rows_.write(row);
     }
 }
 

@@ -8,18 +8,19 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "event_text.h"
-#include "output_file.h"
 #include "pexlan_sports_input.h"
 #include "recording_input.h"
+#include "text_sink.h"
 #include "timeline_svg.h"
 
 namespace pexlan::replay {
 
 // What the command line asked for.
 struct ReplayOptions {
-    std::string input = "-";
+    std::vector<std::string> inputs{"-"};
     std::string output = "-";
     std::string svgPath;
     std::string units;  // "g", "ms2", or empty: as the recording says
@@ -32,6 +33,7 @@ struct ReplayOptions {
     std::string axes;                   // empty: as the recording says, else remote
     std::string columns;                // empty: 3 or 4 columns
     std::int64_t sharedTimeStepUs = 0;  // 0: reports sharing a time are dropped
+    unsigned jobs = 1;                  // recordings replayed at once
 };
 
 // The axis map `text` names (a name, or signed axes such as -x,+z,+y for
@@ -45,9 +47,13 @@ PexlanSportsRecordingOptions readingOptions(const ReplayOptions& options,
 
 class Replay {
   public:
-    Replay(const ReplayOptions& options, tools::OutputFile& output, std::string inputName);
+    // Writes to `sink`; every CSV row starts with `rowPrefix` (the file
+    // column of several recordings replayed at once).
+    Replay(const ReplayOptions& options, TextSink& sink, std::string inputName,
+           std::string rowPrefix = "");
 
-    void writeHeader();
+    // The CSV header line, as one recording replayed alone has it.
+    static std::string csvHeader(const ReplayOptions& options);
 
     // Settles the axes before the first report: the --axes map, or the one
     // the recording names, or remote. False, with `error` saying why, when
@@ -56,30 +62,39 @@ class Replay {
                std::string& error);
     bool started() const { return session_ != nullptr; }
 
-    // Tracks one report: as one sample, or placed on the grid.
-    void take(const Report& report);
+    // Tracks reports: each as one sample, or placed on the grid.
+    void take(const Report* reports, std::size_t count);
 
     // Closes the last event and writes the summary, if asked for.
     void finish(std::uint64_t skippedLines);
+
+    // Hands the rows so far to the sink.
+    void flush() { rows_.flush(); }
 
     const ActionTally& tally() const { return tally_; }
     std::string timelineSvg() const;
 
   private:
+    static constexpr std::size_t batchSamples = 4096;  // reports and samples a session call takes
+
+    void takeInBatches(std::size_t count);
+    void takeOneByOne(std::size_t count);
     void track(const pexlan_sports::TrackedSample& sample);
     void takeEvent(const pexlan_sports::Event& event);
-    void writeText();
 
     const ReplayOptions& options_;
-    tools::OutputFile& output_;
     std::string inputName_;
+    std::string rowPrefix_;
     const bool perSample_;
     const bool resampled_;
     PexlanSportsRecordingLayout layout_{};
     std::unique_ptr<pexlan_sports::Session> session_;  // about 82 KB: kept off the stack
     ActionTally tally_;
     std::optional<Timeline> timeline_;
-    std::string text_;  // rows of the current report
+    std::vector<pexlan_sports::Report> batch_;  // the reports being tracked
+    std::vector<pexlan_sports::TrackedSample> tracked_;
+    std::vector<pexlan_sports::Event> events_;  // room for two a sample: an end and an onset
+    RowWriter rows_;
 };
 
 // The map's unit as the recording library names it: G when it takes g.

@@ -1,17 +1,19 @@
 // pexlan-replay: feeds a recording through a tracker and writes what it
 // recognised: per-sample outputs, events or a summary, and a timeline picture.
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <optional>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "command_line.h"
+#include "many_recordings.h"
 #include "output_file.h"
 #include "pexlan_sports_input.h"
-#include "recording_input.h"
 #include "replay.h"
-#include "terminal.h"
+#include "replay_file.h"
+#include "text_sink.h"
 
 namespace {
 using namespace pexlan::replay;
@@ -23,8 +25,6 @@ using pexlan::tools::OutputFile;
 using pexlan::tools::reportedOpen;
 
 const char* const toolName = "pexlan-replay";
-constexpr int reportedBadLines = 20;          // with --skip-bad, later ones are only counted
-constexpr std::size_t reportsPerRead = 4096;  // reports taken from the reader at a time
 
 const char* const helpFooter = R"help(
 Input: a recording (docs/tools.md, "Recordings", is the reference): one report
@@ -103,124 +103,7 @@ Example:
 constexpr double maxResampleHz = 1000000;  // Hz, the highest grid rate the resampler takes
 constexpr double maxGapLimitMs = 1e9;      // about 11 days: longer gaps are all held alike
 constexpr std::int64_t maxSharedTimeStepUs = 1000000;  // us: a report a second
-
-std::string inputName(const ReplayOptions& options) {
-    return options.input == "-" ? "<stdin>" : options.input;
-}
-
-// A line on a terminal's standard error showing how far a long replay has
-// got; silent when standard error is not a terminal or the replay is quick.
-class ProgressLine {
-  public:
-    explicit ProgressLine(std::uint64_t inputBytes)
-        : enabled_(pexlan::tools::isTerminal(stderr)),
-          inputBytes_(inputBytes),
-          nextUpdate_(Clock::now() + firstUpdateAfter) {}
-
-    void update(std::uint64_t samples, std::uint64_t bytesRead) {
-        if (!enabled_ || samples % checkEverySamples != 0 || Clock::now() < nextUpdate_) {
-            return;
-        }
-        nextUpdate_ = Clock::now() + updateInterval;
-        shown_ = true;
-        if (inputBytes_ > 0) {
-            std::fprintf(stderr, "\rpexlan-replay: %llu samples, %.0f%% ",
-                         static_cast<unsigned long long>(samples),
-                         100.0 * static_cast<double>(bytesRead) / static_cast<double>(inputBytes_));
-        } else {
-            std::fprintf(stderr, "\rpexlan-replay: %llu samples ",
-                         static_cast<unsigned long long>(samples));
-        }
-    }
-
-    void clear() {
-        if (shown_) {
-            std::fprintf(stderr, "\r\033[K");
-            shown_ = false;
-        }
-    }
-
-  private:
-    using Clock = std::chrono::steady_clock;
-    static constexpr std::uint64_t checkEverySamples = 4096;
-    static constexpr std::chrono::milliseconds firstUpdateAfter{700};
-    static constexpr std::chrono::milliseconds updateInterval{250};
-
-    bool enabled_;
-    std::uint64_t inputBytes_;  // 0 when unknown
-    Clock::time_point nextUpdate_;
-    bool shown_ = false;
-};
-
-void reportMessage(const std::string& input, const Message& message, const char* kind = "") {
-    std::fprintf(stderr, "%s: %s", toolName, input.c_str());
-    if (message.line > 0) {
-        std::fprintf(stderr, ":%llu", static_cast<unsigned long long>(message.line));
-    }
-    if (message.column > 0) {
-        std::fprintf(stderr, ":%llu", static_cast<unsigned long long>(message.column));
-    }
-    std::fprintf(stderr, ": %s%s\n", kind, message.text);
-}
-
-// Reports the reader's warnings given since `shown` of them were.
-void reportWarnings(const std::string& input, const RecordingInput& recording, std::size_t& shown) {
-    for (; shown < recording.warnings(); ++shown) {
-        reportMessage(input, recording.warning(shown), "warning: ");
-    }
-}
-
-// Reads the input to its end, or to its first bad line unless --skip-bad.
-// Returns the lines skipped, or nothing when the input was refused.
-std::optional<std::uint64_t> feed(const ReplayOptions& options,
-                                  const pexlan_sports::AxisMap* flagMap, RecordingInput& input,
-                                  Replay& replay) {
-    const std::string name = inputName(options);
-    ProgressLine progress(input.size());
-    std::uint64_t skippedLines = 0;
-    std::size_t warningsShown = 0;
-    std::vector<Report> reports(reportsPerRead);
-    while (true) {
-        std::size_t count = 0;
-        const RecordingInput::Got got = input.next(reports.data(), reports.size(), count);
-        reportWarnings(name, input, warningsShown);
-        if (got == RecordingInput::Got::End) {
-            break;
-        }
-        if (got == RecordingInput::Got::Reports) {
-            std::string error;
-            if (!replay.started() && !replay.start(input.layout(), flagMap, error)) {
-                progress.clear();
-                std::fprintf(stderr, "%s: %s:%s\n", toolName, name.c_str(), error.c_str());
-                return std::nullopt;
-            }
-            for (std::size_t i = 0; i < count; ++i) {
-                replay.take(reports[i]);
-            }
-            progress.update(replay.tally().samples, input.bytesRead());
-            continue;
-        }
-        progress.clear();
-        if (got == RecordingInput::Got::ReadFailed) {
-            std::fprintf(stderr, "%s: %s: %s\n", toolName, name.c_str(),
-                         input.readFailure().c_str());
-            return std::nullopt;
-        }
-        const bool skip = options.skipBad && got == RecordingInput::Got::BadLine;
-        if (!skip || skippedLines < reportedBadLines) {
-            reportMessage(name, input.message());
-        }
-        if (!skip) {
-            if (got == RecordingInput::Got::BadLine) {
-                std::fprintf(stderr, "%s: --skip-bad skips such lines\n", toolName);
-            }
-            return std::nullopt;
-        }
-        ++skippedLines;
-    }
-    progress.clear();
-    return skippedLines;
-}
+constexpr unsigned maxJobs = 1024;                     // recordings replayed at once
 
 // The input was refused: what was streamed stays and ends where the input
 // went wrong; a file being replaced is left as it was.
@@ -234,52 +117,72 @@ int stopOnBadInput(const ReplayOptions& options, OutputFile& output) {
     return exitBadInput;
 }
 
-void reportSkippedAndEmpty(const ReplayOptions& options, std::uint64_t skippedLines,
-                           std::uint64_t samples) {
-    if (skippedLines > 0) {
-        std::fprintf(stderr, "%s: %s: skipped %llu bad lines\n", toolName,
-                     inputName(options).c_str(), static_cast<unsigned long long>(skippedLines));
-    }
-    if (samples == 0) {
-        std::fprintf(stderr, "%s: %s: no samples\n", toolName, inputName(options).c_str());
-    }
+void sayOnStandardError(const std::string& line) {
+    std::fprintf(stderr, "%s\n", line.c_str());
 }
 
-int replay(const ReplayOptions& options, const pexlan_sports::AxisMap* flagMap) {
-    const PexlanSportsRecordingOptions reading =
-        readingOptions(options, flagMap != nullptr ? unitsOf(*flagMap) : PEXLAN_SPORTS_ACCEL_G);
-    RecordingInput input(options.input, reading);
-    if (!input.failure().empty()) {
-        std::fprintf(stderr, "%s: %s: %s\n", toolName, inputName(options).c_str(),
-                     input.failure().c_str());
-        return exitBadInput;
-    }
-    OutputFile output(options.output);
+// One recording, its rows streamed as it is read.
+int replayOne(const ReplayOptions& options, const pexlan_sports::AxisMap* flagMap,
+              const std::string& input, OutputFile& output) {
     std::optional<OutputFile> svgOutput;
     if (!options.svgPath.empty()) {
         svgOutput.emplace(options.svgPath);
+        if (!reportedOpen(toolName, *svgOutput)) {
+            return exitOutputFailed;
+        }
     }
-    if (!reportedOpen(toolName, output) || (svgOutput && !reportedOpen(toolName, *svgOutput))) {
-        return exitOutputFailed;
-    }
+    output.write(Replay::csvHeader(options));
+    OutputSink sink(output);
+    std::string svg;
+    FileSettings settings;
+    settings.name = input == "-" ? "<stdin>" : input;
+    settings.say = sayOnStandardError;
+    settings.showProgress = true;
     if (output.streams()) {
-        input.setBeforeWaiting([&output] { output.flush(); });
+        settings.beforeWaiting = [&output] { output.flush(); };
     }
-    Replay run(options, output, inputName(options));
-    run.writeHeader();
-    const std::optional<std::uint64_t> skippedLines = feed(options, flagMap, input, run);
-    if (!skippedLines) {
+    settings.svg = svgOutput ? &svg : nullptr;
+    if (replayFile(options, flagMap, input, sink, settings).status != exitSuccess) {
         return stopOnBadInput(options, output);
     }
-    run.finish(*skippedLines);
-    reportSkippedAndEmpty(options, *skippedLines, run.tally().samples);
     if (svgOutput) {
-        svgOutput->write(run.timelineSvg());
+        svgOutput->write(svg);
         if (!commitReported(toolName, *svgOutput)) {
             return exitOutputFailed;
         }
     }
     return commitReported(toolName, output) ? exitSuccess : exitOutputFailed;
+}
+
+// Several recordings, or a directory of them: replayed on the machine's
+// cores, written in order.
+int replaySeveral(const ReplayOptions& options, const pexlan_sports::AxisMap* flagMap,
+                  const std::vector<std::string>& paths, OutputFile& output) {
+    const int status = replayMany(options, flagMap, paths, output, options.jobs);
+    if (status != exitSuccess) {
+        return stopOnBadInput(options, output);
+    }
+    return commitReported(toolName, output) ? exitSuccess : exitOutputFailed;
+}
+
+int replay(const ReplayOptions& options, const pexlan_sports::AxisMap* flagMap) {
+    std::string error;
+    const std::optional<std::vector<std::string>> paths = recordingsNamed(options.inputs, error);
+    if (!paths) {
+        std::fprintf(stderr, "%s: %s\n", toolName, error.c_str());
+        return exitBadInput;
+    }
+    const bool several = paths->size() != options.inputs.size() || paths->size() > 1;
+    if (several && !options.svgPath.empty()) {
+        std::fprintf(stderr, "%s: --svg draws one recording: give one input\n", toolName);
+        return exitBadInput;
+    }
+    OutputFile output(options.output);
+    if (!reportedOpen(toolName, output)) {
+        return exitOutputFailed;
+    }
+    return several ? replaySeveral(options, flagMap, *paths, output)
+                   : replayOne(options, flagMap, paths->front(), output);
 }
 
 // A number given for a whole number of Hz, as "100" or "1e2".
@@ -313,7 +216,8 @@ std::string checkGap(const std::string& text) {
 }
 
 void describeOptions(CLI::App& app, ReplayOptions& options, std::string& resample) {
-    app.add_option("input", options.input, "Recording to read; - or none reads standard input");
+    app.add_option("inputs", options.inputs,
+                   "Recordings to read, or directories of them; - or none reads standard input");
     app.add_option("-o,--output", options.output,
                    "File to write; - or none writes standard output");
     app.add_option("--units", options.units,
@@ -356,6 +260,11 @@ void describeOptions(CLI::App& app, ReplayOptions& options, std::string& resampl
         ->type_name("N")
         ->check(CLI::Range(std::int64_t{0}, maxSharedTimeStepUs))
         ->needs(resampleOption);
+    app.add_option("-j,--jobs", options.jobs,
+                   "Recordings replayed at once, when there are several (default: the machine's "
+                   "cores)")
+        ->type_name("N")
+        ->check(CLI::Range(1u, maxJobs));
     app.add_option("--columns", options.columns,
                    "The columns to read, TIME,X,Y,Z or X,Y,Z: numbers from 1 or header names")
         ->type_name("LIST");
@@ -373,6 +282,7 @@ int main(int argc, char** argv) {
         "optionally also a timeline picture.",
         toolName};
     ReplayOptions options;
+    options.jobs = std::max(1u, std::thread::hardware_concurrency());
     std::string resample;
     describeOptions(app, options, resample);
     if (const std::optional<int> status = pexlan::tools::parseCommandLine(app, argc, argv)) {
