@@ -84,6 +84,12 @@ Output (standard output, or the file given with -o):
 Units: x, y, z, deviation and lift in g; pitch and roll in radians; indices
 and durations in samples (index 0 is the first sample).
 
+Several recordings, or directories of them (their .csv, .tsv and .txt files,
+sorted by name), are replayed on the machine's cores (-j sets how many at
+once) and written as one at a time would give them, in order: CSV rows gain
+a first column, file, with the recording's path; a summary follows a line
+"==> path <==". One that fails stops only itself; the status is then 2.
+
 Standard output, devices and pipes are written as the input is read.
 Warnings (values at rest that look like the wrong unit, most reports
 dropped) go to standard error and change nothing. Malformed input (reported
@@ -96,8 +102,10 @@ replay succeeds.
 Exit status: 0 success; 1 an output could not be written; 2 bad arguments,
 or an input that cannot be read, is malformed or is refused.
 
-Example:
+Examples:
   pexlan-replay --events --svg session.svg data/sessions/mixed_session.csv
+  pexlan-replay --resample 100 --axes android --events phone-log.csv
+  pexlan-replay --events data/sessions/ > events.csv
 )help";
 
 constexpr double maxResampleHz = 1000000;  // Hz, the highest grid rate the resampler takes
