@@ -2,9 +2,10 @@
 # Builds the benchmarks in Release, counts instructions per sample with
 # callgrind, times the Python binding's process_many, then times the tracker
 # against the floor and against the C API's calls, the input adapter against
-# the tracker, copies against memcpy, pexlan-replay with --resample against
-# plain replay, and one tracker per thread on 1 to 8 threads, and prints the
-# tables.
+# the tracker, copies against memcpy, pexlan-replay against its floors (a
+# minimal reader; reading, tracking and formatting) and with --resample
+# against plain replay, and one tracker per thread on 1 to 8 threads, and
+# prints the tables.
 # Installs what it needs from Debian first.
 # Usage: scripts/bench.sh [build-dir]
 #   BENCH_CPU=N          CPU the single-threaded runs are pinned to (default: the last)
@@ -24,7 +25,7 @@ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DPEXLAN_SPORTS_BUILD_BENCHMARKS=ON -DPEXLAN_SPORTS_BUILD_TESTS=OFF \
     -DPEXLAN_SPORTS_BUILD_EXAMPLES=OFF >/dev/null
 cmake --build "$build" --target pexlan_sports_bench pexlan_sports_instructions pexlan-replay \
-    pexlan-synth
+    pexlan-synth pexlan_replay_floors
 
 bench="$build/bench/pexlan_sports_bench"
 echo "== $(lscpu | sed -n 's/^Model name: *//p'), $(nproc) CPUs; load: $(cut -d' ' -f1-3 /proc/loadavg)"
@@ -39,8 +40,12 @@ echo "== single-threaded, pinned to CPU $cpu"
 taskset -c "$cpu" "$bench" --benchmark_filter='^(Tracker|Floor|CBatch|CSingle|Adapter|Copy)/' \
     --benchmark_repetitions="$repetitions" --benchmark_enable_random_interleaving=true \
     --instructions="$build/instructions.txt" --python="$build/python.txt"
-echo "== pexlan-replay with and without --resample, pinned to CPU $cpu"
-taskset -c "$cpu" python3 "$root/bench/replay_bench.py" "$build/tools/synth/pexlan-synth" \
-    "$build/tools/replay/pexlan-replay" "$root/data/sessions/mixed_session.synth"
+# pexlan-replay reads a regular file on a thread of its own while it tracks,
+# so it gets a second CPU.
+second_cpu=$(( cpu > 0 ? cpu - 1 : cpu + 1 ))
+echo "== pexlan-replay against its floors, and with and without --resample, on CPUs $cpu,$second_cpu"
+taskset -c "$cpu,$second_cpu" python3 "$root/bench/replay_bench.py" \
+    "$build/tools/synth/pexlan-synth" "$build/tools/replay/pexlan-replay" \
+    "$build/bench/pexlan_replay_floors" "$root/data/sessions/mixed_session.synth"
 echo "== one tracker per thread"
 "$bench" --benchmark_filter='^Threads/' --benchmark_repetitions="$repetitions"

@@ -7,7 +7,9 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -221,6 +223,88 @@ TEST(RecordingReader, HoldsReportsUntilTheirTimesAreChecked) {
     ASSERT_EQ(refused.refusals.size(), 1u);
     EXPECT_EQ(refused.refusals[0].line, 1u);
     EXPECT_TRUE(contains(refused.refusals[0].text, "--time-unit ns")) << refused.refusals[0].text;
+}
+
+// Numbers come out exactly as from_chars reads them, on the reader's plain
+// path and its general one alike: shortest floats, every number of digits,
+// exponents near the ends of a double's exact powers of ten, halfway points
+// between floats, and values near the ends of a float's range.
+TEST(RecordingReader, ReadsNumbersAsFromCharsDoes) {
+    std::uint64_t state = 0x9e3779b97f4a7c15u;
+    const auto random = [&state] {
+        state ^= state << 13;
+        state ^= state >> 7;
+        state ^= state << 17;
+        return state;
+    };
+    std::vector<std::string> numbers = {"0",
+                                        "-0",
+                                        "0.0e999",
+                                        "1e22",
+                                        "1e23",
+                                        "1e-22",
+                                        "1e-23",
+                                        "123456789012345",
+                                        "1234567890123456",
+                                        "3.4028235e38",
+                                        "3.40282357e38",
+                                        "1.17549435e-38",
+                                        "1.1754942e-38"};
+    for (int i = 0; i < 20000; ++i) {
+        std::uint32_t bits = static_cast<std::uint32_t>(random());
+        float f = 0;
+        std::memcpy(&f, &bits, sizeof f);
+        if (!std::isfinite(f)) {
+            continue;
+        }
+        char text[64];
+        numbers.emplace_back(text, std::to_chars(text, text + sizeof text, f).ptr);
+        const int digits = 1 + static_cast<int>(random() % 17);
+        std::snprintf(text, sizeof text, "%.*g", digits, static_cast<double>(f));
+        numbers.emplace_back(text);
+        // Halfway between f and the next float up, written out in full.
+        const double halfway =
+            (static_cast<double>(f) + static_cast<double>(std::nextafter(f, INFINITY))) / 2;
+        std::snprintf(text, sizeof text, "%.17g", halfway);
+        numbers.emplace_back(text);
+        std::snprintf(text, sizeof text, "%llu.%llue%d",
+                      static_cast<unsigned long long>(random() % 100000),
+                      static_cast<unsigned long long>(random() % 1000000),
+                      static_cast<int>(random() % 60) - 30);
+        numbers.emplace_back(text);
+    }
+    std::string text = "x,y,z\n";
+    for (const std::string& number : numbers) {
+        text += number + "," + number + "," + number + "\n";
+    }
+    for (const std::int32_t unit : {PEXLAN_SPORTS_ACCEL_G, PEXLAN_SPORTS_ACCEL_MS2}) {
+        PexlanSportsRecordingOptions options = defaults();
+        options.accel_unit = unit;
+        const Reading reading = readAll(text, options);
+        ASSERT_EQ(reading.reports.size() + reading.badLines.size(), numbers.size());
+        std::size_t report = 0;
+        for (std::size_t i = 0; i < numbers.size(); ++i) {
+            const std::string& number = numbers[i];
+            const char* end = number.data() + number.size();
+            float expected = 0;
+            bool fits = true;
+            if (unit == PEXLAN_SPORTS_ACCEL_G) {
+                fits = std::from_chars(number.data(), end, expected).ec == std::errc();
+            } else {
+                double value = 0;
+                std::from_chars(number.data(), end, value);
+                expected = static_cast<float>(value / 9.80665);
+                fits = std::isfinite(expected);
+            }
+            if (!fits) {
+                continue;  // refused or read as zero by the general path
+            }
+            ASSERT_LT(report, reading.reports.size());
+            EXPECT_TRUE(sameBits(reading.reports[report].x, expected))
+                << number << " gave " << reading.reports[report].x;
+            ++report;
+        }
+    }
 }
 
 // What the writer writes reads back as the same times and floats, in every
