@@ -1,7 +1,6 @@
 #include "reader.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -777,11 +776,11 @@ const char* Reader::plainFieldEnd(const char* p, const char* end) const {
 // of its text, or nullptr for anything else.
 const char* Reader::readPlainValue(const char* p, const char* end, float& value) const {
     if (accel_.unit == AccelUnit::G) {
-        const auto [stop, status] = std::from_chars(p, end, value);
+        const auto [stop, status] = pexlan::tools::fromChars(p, end, value);
         return status == std::errc() ? stop : nullptr;
     }
     double metresPerSecondSquared = 0;
-    const auto [stop, status] = std::from_chars(p, end, metresPerSecondSquared);
+    const auto [stop, status] = pexlan::tools::fromChars(p, end, metresPerSecondSquared);
     value = static_cast<float>(metresPerSecondSquared / standardGravity);
     const bool fits = std::isfinite(value) || !std::isfinite(metresPerSecondSquared);
     return status == std::errc() && fits ? stop : nullptr;

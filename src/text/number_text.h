@@ -8,10 +8,21 @@
 #include <string_view>
 #include <system_error>
 
+#include "portable_charconv.h"
+
 namespace pexlan::tools {
 
 // The longest text appendFloat() writes: "-1.17549435e-38" needs 15.
 constexpr std::size_t maxFloatText = 16;
+
+// std::from_chars and std::to_chars for floats where the standard library
+// has them, else their portable equivalents (the same results).
+#if defined(__cpp_lib_to_chars)
+template <typename Real>
+portable::FromCharsResult fromChars(const char* first, const char* last, Real& value) {
+    const std::from_chars_result result = std::from_chars(first, last, value);
+    return {result.ptr, result.ec};
+}
 
 // The shortest text that reads back as the same float, so that a file written
 // by one tool replays bit for bit. Writes at most maxFloatText bytes from
@@ -19,6 +30,13 @@ constexpr std::size_t maxFloatText = 16;
 inline char* writeFloat(char* out, float value) {
     return std::to_chars(out, out + maxFloatText, value).ptr;
 }
+#else
+using portable::fromChars;
+
+inline char* writeFloat(char* out, float value) {
+    return portable::toChars(out, value);
+}
+#endif
 
 inline void appendFloat(std::string& out, float value) {
     char text[maxFloatText];
@@ -83,7 +101,7 @@ NumberStatus parseDecimalAt(const char* first, const char* last, Real& value, co
         ++start;
     }
     Real parsed{};
-    const auto [end, status] = std::from_chars(start, last, parsed);
+    const auto [end, status] = fromChars(start, last, parsed);
     if (status == std::errc::invalid_argument) {
         stop = first;
         return NumberStatus::NotANumber;
