@@ -162,7 +162,6 @@ std::optional<ReaderOptions> readerOptions(const PexlanSportsRecordingOptions& f
 
 Reader::Reader(ReaderOptions options)
     : options_(std::move(options)), roleAt_(maxFields, NoRole), held_(heldMost) {
-    restMagnitudes_.reserve(restCheckMost);
 }
 
 const Message* Reader::warning(std::size_t index) const {
@@ -936,14 +935,14 @@ Reader::Outcome Reader::wrongCount(std::size_t found, std::size_t column) {
 
 void Reader::noteReport(const Report& report) {
     ++reports_;
-    if (restMagnitudes_.size() < restCheckMost) {
+    if (restCount_ < restCheckMost) {
         const double magnitude =
             std::sqrt(double(report.x) * report.x + double(report.y) * report.y +
                       double(report.z) * report.z);
         if (std::isfinite(magnitude)) {
-            restMagnitudes_.push_back(static_cast<float>(magnitude));
+            restMagnitudes_[restCount_++] = static_cast<float>(magnitude);
         }
-        if (restMagnitudes_.size() == restCheckMost) {
+        if (restCount_ == restCheckMost) {
             checkRest();
         }
     }
@@ -955,7 +954,7 @@ void Reader::noteReport(const Report& report) {
 void Reader::checkRest() {
     restChecked_ = true;
     if (warningCount_ < warningsMost &&
-        restBetraysUnit(restMagnitudes_.data(), restMagnitudes_.size(), accel_, warn())) {
+        restBetraysUnit(restMagnitudes_.data(), restCount_, accel_, warn())) {
         ++warningCount_;
     }
 }

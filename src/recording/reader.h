@@ -172,7 +172,8 @@ class Reader {
     std::size_t released_ = 0;   // of them, those already given
 
     // What the warnings weigh.
-    std::vector<float> restMagnitudes_;
+    std::array<float, restCheckMost> restMagnitudes_{};  // of the first finite reports, g
+    std::size_t restCount_ = 0;
     bool restChecked_ = false;
     TimeOrder timeOrder_;
 };
