@@ -298,6 +298,26 @@ class ResampleCommand(TemporaryFolder):
                      "time span          0 to 230000 us\n"):
             self.assertIn(line, summary)
 
+    def test_reports_sharing_a_time_are_counted_and_can_be_spread(self):
+        # Packets of three reports at 200 Hz, each stamped with the time of
+        # its last: all but the first of each are dropped, unless spread.
+        text = session_reports("rate=200 burst=3")
+        dropped = run(REPLAY, "--summary", "--resample", "100", stdin=text)
+        self.assertIn(b"sharing a time     698 (dropped; --spread-shared-us spreads them)\n",
+                      dropped.stdout)
+        self.assertIn(b"reports dropped    698\n", dropped.stdout)
+        self.assertIn(b"warning: 698 of 1047 reports are not later than a report before them",
+                      dropped.stderr)
+        self.assertIn(b"--spread-shared-us N spreads each run", dropped.stderr)
+        spread = run(REPLAY, "--summary", "--resample", "100", "--spread-shared-us", "5000",
+                     stdin=text)
+        self.assertIn(b"sharing a time     698 (spread by --spread-shared-us)\n", spread.stdout)
+        self.assertIn(b"reports dropped    0\n", spread.stdout)
+        self.assertEqual(spread.stderr, b"")
+        events = run(REPLAY, "--events", "--resample", "100", "--spread-shared-us", "5000",
+                     stdin=text)
+        self.assertEqual(events_of(events), events_of(run(REPLAY, "--events", MIXED)))
+
     def test_times_at_both_ends_of_the_range_end_at_once(self):
         # A clock that leaps from the bottom of the int64 range to its top
         # would release some 10^17 held samples: more than 2^63 - 1 us after
@@ -325,16 +345,25 @@ class ResampleCommand(TemporaryFolder):
         summary = result.stdout.decode().splitlines()[0]
         self.assertIn(summary.split()[-1] + " samples", texts)
 
-    def test_axes_map_device_reports(self):
+    def test_axes_map_device_reports_with_or_without_resampling(self):
         g = 9.80665
-        remote = run(REPLAY, "--resample", "100", stdin=b"t,x,y,z\n0,0.5,-0.25,1\n")
-        for axes, values in (("browser", (-0.5 * g, 0.25 * g, 1 * g)),
-                             ("sdl", (-0.5 * g, 1 * g, -0.25 * g))):
-            with self.subTest(axes=axes):
-                text = "t,x,y,z\n0," + ",".join(repr(v) for v in values) + "\n"
-                result = run(REPLAY, "--resample", "100", "--axes", axes, stdin=text.encode())
-                self.assertEqual(result.returncode, 0, result.stderr)
-                self.assertEqual(result.stdout, remote.stdout)
+        cases = (("browser", [], (-0.5 * g, 0.25 * g, 1 * g)),
+                 ("sdl", [], (-0.5 * g, 1 * g, -0.25 * g)),
+                 ("android", [], (-0.5 * g, 0.25 * g, 1 * g)),
+                 ("ios", [], (0.5, -0.25, -1)),
+                 ("-x,+z,+y", ["--units", "ms2"], (-0.5 * g, 1 * g, -0.25 * g)),
+                 ("+x,+y,+z:opposite", [], (-0.5, 0.25, -1)))
+        for resample in ([], ["--resample", "100"]):
+            remote = run(REPLAY, *resample, stdin=b"t,x,y,z\n0,0.5,-0.25,1\n")
+            for axes, flags, values in cases:
+                with self.subTest(axes=axes, resample=resample):
+                    text = "t,x,y,z\n0," + ",".join(repr(v) for v in values) + "\n"
+                    result = run(REPLAY, *resample, "--axes", axes, *flags, stdin=text.encode())
+                    self.assertEqual(result.returncode, 0, result.stderr)
+                    self.assertEqual(result.stdout, remote.stdout)
+        mirrored = run(REPLAY, "--axes", "+x,+y,-z", MIXED)
+        self.assertEqual(mirrored.returncode, 2)
+        self.assertIn(b"--axes: ", mirrored.stderr)
 
     def test_errors_name_the_line(self):
         cases = (
