@@ -4,7 +4,7 @@
 
 namespace pexlan::live {
 
-ReportRecorder::ReportRecorder(const std::string& path) : output_(path) {
+ReportRecorder::ReportRecorder(const std::string& path) : output_(path, "pexlan-live") {
     output_.write("t_us,x,y,z\n");
 }
 
