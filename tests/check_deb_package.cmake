@@ -135,25 +135,14 @@ endforeach()
 
 # Used from the scratch root, as from / once installed: the loader finds the
 # libraries in the library directory.
-set(ENV{LD_LIBRARY_PATH} "${root}/${libdir}")
 unset(ENV{PEXLAN_SPORTS_LIBRARY})
-run_checked(ignored "${root}/usr/bin/pexlan-synth" -o "${WORK_DIR}/mixed_session.csv"
-    "${SOURCE_DIR}/data/sessions/mixed_session.synth")
-run_checked(events "${root}/usr/bin/pexlan-replay" --events "${WORK_DIR}/mixed_session.csv")
-if(NOT events MATCHES "\nrepeat,")
-    message(FATAL_ERROR "the packaged commands found no repeat:\n${events}")
-endif()
-
 set(ENV{PKG_CONFIG_PATH} "${root}/${libdir}/pkgconfig")
-run_checked(flags pkg-config --cflags --libs pexlan_sports)
-separate_arguments(flags UNIX_COMMAND "${flags}")
-run_checked(ignored "${C_COMPILER}" -std=c99 "${SOURCE_DIR}/tests/consumer/consumer.c" ${flags}
-    -o "${WORK_DIR}/consumer_c")
-run_checked(c_output "${WORK_DIR}/consumer_c")
-run_checked(ignored "${CMAKE_COMMAND}" -S "${SOURCE_DIR}/tests/consumer" -B "${WORK_DIR}/consumer"
-    -G "${GENERATOR}" "-DCMAKE_CXX_COMPILER=${CXX_COMPILER}" "-DCMAKE_PREFIX_PATH=${root}/usr")
-run_checked(ignored "${CMAKE_COMMAND}" --build "${WORK_DIR}/consumer")
-run_checked(cpp_output "${WORK_DIR}/consumer/consumer")
+run_pkg_config_consumer(c_output "${SOURCE_DIR}/tests/consumer/consumer.c" pexlan_sports
+    "${WORK_DIR}/consumer_c" "${root}/${libdir}")
+set(ENV{LD_LIBRARY_PATH} "${root}/${libdir}")
+check_installed_commands("${root}/usr/bin" "${WORK_DIR}" "${SOURCE_DIR}")
+run_cmake_consumer(cpp_output "${SOURCE_DIR}/tests/consumer" "${WORK_DIR}/consumer" consumer
+    "${root}/usr")
 
 set(ENV{PYTHONPATH} "${root}/usr/lib/python3/dist-packages")
 set(ENV{PYTHONDONTWRITEBYTECODE} 1)
