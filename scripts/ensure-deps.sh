@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced by the scripts in this folder: installs, from Debian, what the
 # calling script needs and this machine lacks. A script names its needs, as
 # the groups below or as single packages:
