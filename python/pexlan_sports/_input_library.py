@@ -36,6 +36,7 @@ class CAxisMap(ctypes.Structure):
     _fields_ = [
         ("source_axis", ctypes.c_int32 * 3),
         ("sign", ctypes.c_int32 * 3),
+        ("opposite_sign", ctypes.c_int32),
         ("units_per_g", ctypes.c_double),
     ]
 
@@ -47,6 +48,7 @@ class CResamplerConfig(ctypes.Structure):
         ("rate_hz", ctypes.c_int32),
         ("max_gap_us", ctypes.c_int64),
         ("axes", CAxisMap),
+        ("shared_time_step_us", ctypes.c_int64),
     ]
 
 
@@ -62,6 +64,7 @@ class CInputCounters(ctypes.Structure):
         ("first_us", ctypes.c_int64),
         ("last_us", ctypes.c_int64),
         ("input_rate_hz", ctypes.c_double),
+        ("shared_time", ctypes.c_uint64),
     ]
 
 

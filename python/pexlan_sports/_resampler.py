@@ -44,6 +44,7 @@ class Counters(NamedTuple):
     first_us: int  #: first accepted report's time, us
     last_us: int  #: last accepted report's time, us
     input_rate_hz: float  #: measured report rate, Hz (0 below two reports)
+    shared_time: int  #: reports with the same time as the last accepted one
 
 
 class GridSample(NamedTuple):
@@ -276,7 +277,7 @@ class Resampler:
         _check(self._lib.pexlan_sports_resampler_counters(self._handle, ctypes.byref(c)))
         return Counters(
             c.accepted, c.dropped, c.held_gaps, c.non_finite, c.samples,
-            c.first_us, c.last_us, c.input_rate_hz,
+            c.first_us, c.last_us, c.input_rate_hz, c.shared_time,
         )
 
 

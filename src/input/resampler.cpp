@@ -1,14 +1,15 @@
 // The resampler: accepted reports in, samples on a steady grid out.
 //
-// State is the first accepted time t0, the last two accepted reports (mapped;
-// the one before the last is only kept up to date while grid samples are
-// pending, which is the only time it is read) and the next grid index k with its offset from t0,
-//   floor((k * 1000000 + rate / 2) / rate) = floor((2k * 1000000 + rate) / (2 * rate)),
-// kept as a quotient and remainder that step by 2000000 each time, so no grid
-// time needs a division. Grid times up to the last accepted report are pending
-// until written. A new report is only taken once nothing is pending, so every
-// pending grid time lies after the previous accepted report and at or before
-// the last one.
+// State is the first accepted time t0, the last two accepted reports (mapped,
+// at their places; the one before the last is only kept up to date while
+// grid samples are pending, which is the only time it is read) and the grid
+// clock of the next grid time to write. Grid times up to the last accepted
+// report are pending until written. A new report is only taken once nothing
+// is pending, so every pending grid time lies after the previous accepted
+// report and at or before the last one.
+//
+// Every report, on every path, goes through one rule, admit(): whether it is
+// accepted, where it is placed, and what it counts.
 #include <algorithm>
 #include <limits>
 #include <stdexcept>
@@ -20,7 +21,7 @@ namespace pexlan_sports {
 namespace {
 
 constexpr std::uint64_t microsecondsPerSecond = 1000000;  // us
-constexpr std::uint64_t maxSpanUs = INT64_MAX;            // us: latest report's time - t0
+constexpr std::uint64_t maxSpanUs = INT64_MAX;            // us: latest place - t0
 
 // b - a for a <= b, exact over the whole int64 range.
 std::uint64_t elapsedUs(std::int64_t a, std::int64_t b) {
@@ -32,22 +33,12 @@ std::int64_t advancedUs(std::int64_t a, std::uint64_t offset) {
     return static_cast<std::int64_t>(static_cast<std::uint64_t>(a) + offset);
 }
 
-// The latest report time a stream starting at t0 accepts: t0 + maxSpanUs,
-// or the largest int64 where that does not fit. Keeping every span within
-// int64 keeps every grid offset, count and time in range.
+// The latest place a stream starting at t0 accepts: t0 + maxSpanUs, or the
+// largest int64 where that does not fit. Keeping every span within int64
+// keeps every grid offset, count and time in range.
 std::int64_t lastAllowedUs(std::int64_t t0) {
     const std::int64_t largest = std::numeric_limits<std::int64_t>::max();
     return advancedUs(t0, std::min(maxSpanUs, elapsedUs(t0, largest)));
-}
-
-// How many grid indices have an offset of at most spanUs: within each whole
-// second there are rate of them, and in the part-second f those with
-// floor((2m * 1000000 + rate) / (2 * rate)) <= f, i.e. m < rate * (2f + 1) / 2000000.
-std::uint64_t gridCountUpTo(std::uint64_t spanUs, std::uint64_t rate) {
-    const std::uint64_t seconds = spanUs / microsecondsPerSecond;
-    const std::uint64_t part = spanUs % microsecondsPerSecond;
-    const std::uint64_t twice = 2 * microsecondsPerSecond;
-    return seconds * rate + (rate * (2 * part + 1) + twice - 1) / twice;
 }
 
 // a + (b - a) * fraction in double, rounded once to float. Which operand's
@@ -72,11 +63,14 @@ float interpolate(float a, float b, double fraction) {
 }  // namespace
 
 InputStatus ResamplerConfig::check() const {
-    if (rateHz < 1 || rateHz > detail::maxRateHz) {
+    if (rateHz < 1 || rateHz > GridClock::maxRateHz) {
         return InputStatus::badRate;
     }
     if (maxGapUs < 0) {
         return InputStatus::badMaxGap;
+    }
+    if (sharedTimeStepUs < 0) {
+        return InputStatus::badSharedTimeStep;
     }
     return InputStatus::ok;
 }
@@ -91,18 +85,14 @@ Resampler::Resampler(const ResamplerConfig& config) : config_(config) {
 
 void Resampler::reset() {
     const GridSample none = {0, 0.0f, 0.0f, 0.0f};
-    const std::uint32_t twiceRate = 2 * static_cast<std::uint32_t>(config_.rateHz);
     started_ = false;
     identityAxes_ = detail::AxisMapSteps::isIdentity(config_.axes);
     t0_ = 0;
     lastAllowedUs_ = 0;
+    lastSourceUs_ = 0;
     previous_ = none;
     latest_ = none;
-    nextIndex_ = 0;
-    nextOffsetUs_ = 0;
-    offsetRemainder_ = static_cast<std::uint32_t>(config_.rateHz);  // k = 0: rate mod 2 rate
-    stepUs_ = 2 * microsecondsPerSecond / twiceRate;
-    stepRemainder_ = 2 * microsecondsPerSecond % twiceRate;
+    grid_ = GridClock(config_.rateHz);
     counters_ = InputCounters();
 }
 
@@ -110,8 +100,7 @@ std::uint64_t Resampler::pending() const {
     if (!started_) {
         return 0;
     }
-    const std::uint64_t rate = static_cast<std::uint64_t>(config_.rateHz);
-    return gridCountUpTo(elapsedUs(t0_, latest_.tUs), rate) - nextIndex_;
+    return grid_.countUpTo(elapsedUs(t0_, latest_.tUs)) - grid_.index();
 }
 
 InputCounters Resampler::counters() const {
@@ -129,41 +118,69 @@ InputCounters Resampler::counters() const {
 // store it back once: stores into the caller's arrays could otherwise alias
 // the state's 64-bit fields and force a reload on every round.
 struct detail::ResamplerSteps {
-    // process() for one report with no room, when nothing is pending: the
-    // report is counted and kept, and the bracket of what it releases too.
-    static void takeNext(Resampler& r, const Report& report) {
-        const std::int64_t t = report.tUs;
-        const std::int64_t lastUs = r.latest_.tUs;
-        if (t <= lastUs || t > r.lastAllowedUs_) {
-            ++r.counters_.dropped;
-            return;
-        }
-        ++r.counters_.accepted;
-        r.counters_.heldGaps +=
-            elapsedUs(lastUs, t) > static_cast<std::uint64_t>(r.config_.maxGapUs) ? 1 : 0;
-        const bool nonFinite = mapsToNonFinite(r, report);
-        r.counters_.nonFinite += nonFinite ? 1 : 0;
-        r.counters_.lastUs = t;
-        if (elapsedUs(r.t0_, t) >= r.nextOffsetUs_) {
-            keep(r.previous_, lastUs, r.latest_.x, r.latest_.y, r.latest_.z);
-        }
-        if (r.identityAxes_ && !nonFinite) {
-            keep(r.latest_, t, report.x, report.y, report.z);  // finite: nothing to quiet
-        } else {
-            keepMapped(r, r.latest_, report);
-        }
+    // What the accept rule reads and writes, copied out of the resampler for
+    // a run of reports so that it stays in registers.
+    struct Admission {
+        std::int64_t lastUs;        // place of the last accepted report
+        std::int64_t lastSourceUs;  // the time the source gave it
+        std::uint64_t dropped;
+        std::uint64_t heldGaps;
+        std::uint64_t nonFinite;
+        std::uint64_t sharedTime;
+    };
+
+    static Admission admissionOf(const Resampler& r) {
+        return Admission{r.latest_.tUs, r.lastSourceUs_, 0, 0, 0, 0};
     }
 
-    // The report's values through the map, into `into`.
-    static void keepMapped(const Resampler& r, GridSample& into, const Report& report) {
+    // Adds what a run of reports counted; `taken` reports were consumed.
+    static void store(Resampler& r, const Admission& a, std::size_t taken) {
+        r.lastSourceUs_ = a.lastSourceUs;
+        r.counters_.accepted += taken - a.dropped;
+        r.counters_.dropped += a.dropped;
+        r.counters_.heldGaps += a.heldGaps;
+        r.counters_.nonFinite += a.nonFinite;
+        r.counters_.sharedTime += a.sharedTime;
+        r.counters_.lastUs = a.lastUs;
+    }
+
+    // The one accept rule. Returns whether `report` is accepted, and if so
+    // places it at a.lastUs and counts its gap and finiteness. MappedCheck:
+    // the map scales up, so finiteness is checked on the mapped values.
+    template <bool MappedCheck>
+    static bool admit(const Resampler& r, Admission& a, const Report& report) {
+        std::int64_t place = report.tUs;
+        if (report.tUs == a.lastSourceUs) {
+            ++a.sharedTime;
+            const std::uint64_t step = static_cast<std::uint64_t>(r.config_.sharedTimeStepUs);
+            if (step == 0 || elapsedUs(a.lastUs, r.lastAllowedUs_) < step) {
+                ++a.dropped;
+                return false;
+            }
+            place = advancedUs(a.lastUs, step);
+        } else if (place <= a.lastUs || place > r.lastAllowedUs_) {
+            ++a.dropped;
+            return false;
+        }
+        a.heldGaps += elapsedUs(a.lastUs, place) > static_cast<std::uint64_t>(r.config_.maxGapUs);
+        a.nonFinite +=
+            MappedCheck ? mapsToNonFinite(r, report) : anyNonFinite(report.x, report.y, report.z);
+        a.lastUs = place;
+        a.lastSourceUs = report.tUs;
+        return true;
+    }
+
+    // The report's values through the map, into `into`, at `place`.
+    static void keepMapped(const Resampler& r, GridSample& into, const Report& report,
+                           std::int64_t place) {
         if (r.identityAxes_) {
-            keep(into, report.tUs, AxisMapSteps::unchanged(report.x),
-                 AxisMapSteps::unchanged(report.y), AxisMapSteps::unchanged(report.z));
+            keep(into, place, AxisMapSteps::unchanged(report.x), AxisMapSteps::unchanged(report.y),
+                 AxisMapSteps::unchanged(report.z));
             return;
         }
         const float source[3] = {report.x, report.y, report.z};
         const AxisMap& axes = r.config_.axes;
-        keep(into, report.tUs, AxisMapSteps::value(axes, source, 0),
+        keep(into, place, AxisMapSteps::value(axes, source, 0),
              AxisMapSteps::value(axes, source, 1), AxisMapSteps::value(axes, source, 2));
     }
 
@@ -180,115 +197,107 @@ struct detail::ResamplerSteps {
     static bool mapsToNonFinite(const Resampler& r, const Report& report) {
         if (AxisMapSteps::scalesUp(r.config_.axes)) {
             GridSample mapped;
-            keepMapped(r, mapped, report);
+            keepMapped(r, mapped, report, report.tUs);
             return anyNonFinite(mapped.x, mapped.y, mapped.z);
         }
         return anyNonFinite(report.x, report.y, report.z);
     }
 
+    // The first report starts the stream: it is always accepted, at its time.
     static void takeFirst(Resampler& r, const Report& report) {
         r.started_ = true;
         r.t0_ = report.tUs;
         r.lastAllowedUs_ = lastAllowedUs(report.tUs);
+        r.lastSourceUs_ = report.tUs;
         r.counters_.firstUs = report.tUs;
         r.counters_.lastUs = report.tUs;
         ++r.counters_.accepted;
         r.counters_.nonFinite += mapsToNonFinite(r, report) ? 1 : 0;
-        keepMapped(r, r.latest_, report);
+        keepMapped(r, r.latest_, report, report.tUs);
         keep(r.previous_, r.latest_.tUs, r.latest_.x, r.latest_.y, r.latest_.z);
+    }
+
+    // process() for one report with no room, when nothing is pending: the
+    // report is counted and kept, and the bracket of what it releases too.
+    static void takeNext(Resampler& r, const Report& report) {
+        Admission a = admissionOf(r);
+        const bool accepted = AxisMapSteps::scalesUp(r.config_.axes) ? admit<true>(r, a, report)
+                                                                     : admit<false>(r, a, report);
+        if (accepted) {
+            if (elapsedUs(r.t0_, a.lastUs) >= r.grid_.offsetUs()) {
+                keep(r.previous_, r.latest_.tUs, r.latest_.x, r.latest_.y, r.latest_.z);
+            }
+            keepMapped(r, r.latest_, report, a.lastUs);
+        }
+        store(r, a, 1);
     }
 
     // Takes reports from reports[done.reportsUsed] on, and writes the grid
     // samples each releases as soon as it is taken, until the reports run
     // out or a report releases more samples than fit. Only the reports that
-    // bracket a grid time are mapped and kept: the others only count. Every
-    // report taken is accepted or dropped, so the accepted count is what is
-    // left after the drops.
+    // bracket a grid time are mapped and kept: the others only count.
     static void scanAndEmit(Resampler& r, const Report* reports, std::size_t count,
                             GridSample* samples, std::size_t capacity, Progress& done) {
-        ScanCounts counts = {0, 0, 0};
         const std::size_t first = done.reportsUsed;
+        Admission a = admissionOf(r);
         done.reportsUsed = AxisMapSteps::scalesUp(r.config_.axes)
-                               ? scanRun<true>(r, reports, count, samples, capacity, done, counts)
-                               : scanRun<false>(r, reports, count, samples, capacity, done, counts);
-        r.counters_.accepted += (done.reportsUsed - first) - counts.dropped;
-        r.counters_.dropped += counts.dropped;
-        r.counters_.heldGaps += counts.heldGaps;
-        r.counters_.nonFinite += counts.nonFinite;
-        r.counters_.lastUs = r.latest_.tUs;
+                               ? scanRun<true>(r, a, reports, count, samples, capacity, done)
+                               : scanRun<false>(r, a, reports, count, samples, capacity, done);
+        store(r, a, done.reportsUsed - first);
     }
 
     // Keeps the bracket of the grid times `report` releases (the accepted
-    // report before it, `last` when that is not kept yet, and itself) and
-    // writes those samples; returns the next grid offset. Out of line, so
-    // that the scan's loop keeps its few values in registers.
+    // report before it, `last` at `lastPlace` when that is not kept yet, and
+    // itself at `place`) and writes those samples; returns the next grid
+    // offset. Out of line, so that the scan's loop keeps its few values in
+    // registers.
     [[gnu::noinline]] static std::uint64_t release(Resampler& r, const Report* last,
-                                                   const Report& report, GridSample* samples,
+                                                   std::int64_t lastPlace, const Report& report,
+                                                   std::int64_t place, GridSample* samples,
                                                    std::size_t capacity, Progress& done) {
         if (last != nullptr) {
-            keepMapped(r, r.previous_, *last);
+            keepMapped(r, r.previous_, *last, lastPlace);
         } else {
             keep(r.previous_, r.latest_.tUs, r.latest_.x, r.latest_.y, r.latest_.z);
         }
-        keepMapped(r, r.latest_, report);
+        keepMapped(r, r.latest_, report, place);
         done.samplesWritten +=
             emit(r, samples + done.samplesWritten, capacity - done.samplesWritten);
-        return r.nextOffsetUs_;
+        return r.grid_.offsetUs();
     }
 
-    // What a scan counted, kept in registers while it runs.
-    struct ScanCounts {
-        std::uint64_t dropped;
-        std::uint64_t heldGaps;
-        std::uint64_t nonFinite;
-    };
-
     // The loop of scanAndEmit(); returns the index after the last report
-    // taken. MappedCheck: the map scales up, so finiteness is checked on the
-    // mapped values.
+    // taken.
     template <bool MappedCheck>
-    static std::size_t scanRun(Resampler& r, const Report* reports, std::size_t count,
-                               GridSample* samples, std::size_t capacity, Progress& done,
-                               ScanCounts& counts) {
-        const std::uint64_t maxGapUs = static_cast<std::uint64_t>(r.config_.maxGapUs);
+    static std::size_t scanRun(Resampler& r, Admission& a, const Report* reports, std::size_t count,
+                               GridSample* samples, std::size_t capacity, Progress& done) {
+        Admission local = a;  // in registers while the loop runs
         const std::int64_t t0 = r.t0_;
-        const std::int64_t lastAllowed = r.lastAllowedUs_;
-        std::uint64_t releaseOffsetUs = r.nextOffsetUs_;
-        std::int64_t lastUs = r.latest_.tUs;
+        std::uint64_t releaseOffsetUs = r.grid_.offsetUs();
         const Report* last = nullptr;  // last accepted report, when not yet kept in latest_
-        std::uint64_t dropped = 0;
-        std::uint64_t heldGaps = 0;
-        std::uint64_t nonFinite = 0;
+        std::int64_t lastPlace = 0;    // its place
         std::size_t i = done.reportsUsed;
         while (i < count) {
             const Report& report = reports[i++];
-            const std::int64_t t = report.tUs;
-            if (t <= lastUs || t > lastAllowed) {
-                ++dropped;
+            if (!admit<MappedCheck>(r, local, report)) {
                 continue;
             }
-            heldGaps += elapsedUs(lastUs, t) > maxGapUs ? 1 : 0;
-            nonFinite += (MappedCheck ? mapsToNonFinite(r, report)
-                                      : anyNonFinite(report.x, report.y, report.z))
-                             ? 1
-                             : 0;
-            lastUs = t;
-            if (elapsedUs(t0, t) < releaseOffsetUs) {
+            const std::int64_t place = local.lastUs;
+            if (elapsedUs(t0, place) < releaseOffsetUs) {
                 last = &report;
+                lastPlace = place;
                 continue;
             }
-            releaseOffsetUs = release(r, last, report, samples, capacity, done);
+            releaseOffsetUs = release(r, last, lastPlace, report, place, samples, capacity, done);
             last = nullptr;
-            if (releaseOffsetUs <= elapsedUs(t0, t)) {
+            if (releaseOffsetUs <= elapsedUs(t0, place)) {
                 break;  // out of room: the rest stay pending
             }
         }
         if (last != nullptr) {
-            keepMapped(r, r.latest_, *last);
+            keepMapped(r, r.latest_, *last, lastPlace);
         }
-        counts.dropped = dropped;
-        counts.heldGaps = heldGaps;
-        counts.nonFinite = nonFinite;
+        a = local;
         return i;
     }
 
@@ -302,11 +311,10 @@ struct detail::ResamplerSteps {
     }
 
     // Writes pending grid samples, at most capacity; returns how many. Only
-    // called with samples pending. Every
-    // pending grid time t lies in (previous, latest], or equals both at the
-    // first report, so one bracket serves them all: held when it is longer
-    // than the maximum gap, else interpolated, and latest's own values where
-    // t reaches it.
+    // called with samples pending. Every pending grid time t lies in
+    // (previous, latest], or equals both at the first report, so one bracket
+    // serves them all: held when it is longer than the maximum gap, else
+    // interpolated, and latest's own values where t reaches it.
     static std::size_t emit(Resampler& r, GridSample* samples, std::size_t capacity) {
         const GridSample a = r.previous_;
         const GridSample b = r.latest_;
@@ -315,14 +323,10 @@ struct detail::ResamplerSteps {
         const std::uint64_t spanUs = elapsedUs(a.tUs, b.tUs);
         const bool hold = spanUs > static_cast<std::uint64_t>(r.config_.maxGapUs);
         const double span = static_cast<double>(spanUs);
-        const std::uint32_t twiceRate = 2 * static_cast<std::uint32_t>(r.config_.rateHz);
-        const std::uint32_t stepUs = r.stepUs_;
-        const std::uint32_t stepRemainder = r.stepRemainder_;
-        std::uint64_t offsetUs = r.nextOffsetUs_;
-        std::uint32_t remainder = r.offsetRemainder_;
+        GridClock grid = r.grid_;
         std::size_t n = 0;
-        while (n < capacity && offsetUs <= endOffsetUs) {
-            const std::int64_t t = advancedUs(t0, offsetUs);
+        while (n < capacity && grid.offsetUs() <= endOffsetUs) {
+            const std::int64_t t = advancedUs(t0, grid.offsetUs());
             GridSample& out = samples[n++];
             if (t == b.tUs) {
                 keep(out, t, b.x, b.y, b.z);
@@ -333,16 +337,9 @@ struct detail::ResamplerSteps {
                 keep(out, t, interpolate(a.x, b.x, fraction), interpolate(a.y, b.y, fraction),
                      interpolate(a.z, b.z, fraction));
             }
-            offsetUs += stepUs;
-            remainder += stepRemainder;
-            if (remainder >= twiceRate) {
-                remainder -= twiceRate;
-                ++offsetUs;
-            }
+            grid.advance();
         }
-        r.nextOffsetUs_ = offsetUs;
-        r.offsetRemainder_ = remainder;
-        r.nextIndex_ += n;
+        r.grid_ = grid;
         r.counters_.samples += n;
         return n;
     }
