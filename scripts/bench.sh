@@ -18,7 +18,7 @@ repetitions=${BENCH_REPETITIONS:-9}
 
 # shellcheck source=ensure-deps.sh
 . "$root/scripts/ensure-deps.sh"
-ensure_deps libbenchmark-dev libcli11-dev valgrind
+ensure_deps build commands bench
 
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DPEXLAN_SPORTS_BUILD_BENCHMARKS=ON -DPEXLAN_SPORTS_BUILD_TESTS=OFF \
