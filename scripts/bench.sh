@@ -36,7 +36,7 @@ mkdir -p "$build/streams"
 PYTHONPATH="$root/python" PEXLAN_SPORTS_LIBRARY="$build" PYTHONDONTWRITEBYTECODE=1 \
     taskset -c "$cpu" python3 "$root/bench/python_bench.py" "$build/streams" "$build/python.txt"
 echo "== single-threaded, pinned to CPU $cpu"
-taskset -c "$cpu" "$bench" --benchmark_filter='^(Tracker|Floor|CBatch|CSingle|Adapter|Copy)/' \
+taskset -c "$cpu" "$bench" --benchmark_filter='^(Tracker|Floor|CBatch|CSingle|Adapter|Session|Copy)/' \
     --benchmark_repetitions="$repetitions" --benchmark_enable_random_interleaving=true \
     --instructions="$build/instructions.txt" --python="$build/python.txt"
 echo "== pexlan-replay with and without --resample, pinned to CPU $cpu"
