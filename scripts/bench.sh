@@ -24,7 +24,7 @@ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DPEXLAN_SPORTS_BUILD_BENCHMARKS=ON -DPEXLAN_SPORTS_BUILD_TESTS=OFF \
     -DPEXLAN_SPORTS_BUILD_EXAMPLES=OFF >/dev/null
 cmake --build "$build" --target pexlan_sports_bench pexlan_sports_instructions pexlan-replay \
-    pexlan-synth
+    pexlan-synth pexlan_sports_latency
 
 bench="$build/bench/pexlan_sports_bench"
 echo "== $(lscpu | sed -n 's/^Model name: *//p'), $(nproc) CPUs; load: $(cut -d' ' -f1-3 /proc/loadavg)"
@@ -36,11 +36,13 @@ mkdir -p "$build/streams"
 PYTHONPATH="$root/python" PEXLAN_SPORTS_LIBRARY="$build" PYTHONDONTWRITEBYTECODE=1 \
     taskset -c "$cpu" python3 "$root/bench/python_bench.py" "$build/streams" "$build/python.txt"
 echo "== single-threaded, pinned to CPU $cpu"
-taskset -c "$cpu" "$bench" --benchmark_filter='^(Tracker|Floor|CBatch|CSingle|Adapter|Copy)/' \
+taskset -c "$cpu" "$bench" --benchmark_filter='^(Tracker|Floor|CBatch|CSingle|Adapter|Session|Copy)/' \
     --benchmark_repetitions="$repetitions" --benchmark_enable_random_interleaving=true \
     --instructions="$build/instructions.txt" --python="$build/python.txt"
 echo "== pexlan-replay with and without --resample, pinned to CPU $cpu"
 taskset -c "$cpu" python3 "$root/bench/replay_bench.py" "$build/tools/synth/pexlan-synth" \
     "$build/tools/replay/pexlan-replay" "$root/data/sessions/mixed_session.synth"
+echo "== event latency on the bundled scripts, pinned to CPU $cpu"
+taskset -c "$cpu" "$build/bench/pexlan_sports_latency" "$root"/data/sessions/*.synth
 echo "== one tracker per thread"
 "$bench" --benchmark_filter='^Threads/' --benchmark_repetitions="$repetitions"
