@@ -19,6 +19,8 @@ import math
 import operator
 import struct
 import sys
+from decimal import Decimal
+from fractions import Fraction
 from array import array
 from typing import Any, NamedTuple, Optional, Tuple
 
@@ -43,9 +45,11 @@ _INTEGER_CODES = frozenset("bBhHiIlLqQnN")
 _SIGNED_INT64_CODES = frozenset("qln")
 _REAL_CODES = frozenset("efd")
 _UNTYPED_BYTE_CODES = frozenset("Bbc")  # bytes and the like: raw float32 values
-# Where a float is at least this large in microseconds, its rounding is left to
-# the exact path: beyond it a float64 holds no fraction of a microsecond.
-_EXACT_FLOAT_US = 2.0**52
+# Float times whose microseconds are this large, or within this many ulps of
+# a half, are rounded by the exact rule; all others round as their float
+# product does (see _numpy_rounded_floats).
+_EXACT_FLOAT_US = 2.0**50
+_NEAR_HALF_ULPS = 2
 _EMPTY = (ctypes.c_char * 16)()  # a valid pointer for empty inputs, which C requires
 
 
@@ -103,40 +107,46 @@ def _rounded(numerator: int, denominator: int) -> int:
 
 def microseconds(value: object, fraction: Optional[Tuple[int, int]], name: str) -> int:
     """One time in microseconds: an integer as it is when fraction is None;
-    otherwise any real number in that unit, whose exact value is rounded to
-    the nearest microsecond, halves away from zero. TypeError for floats
-    without a unit, ValueError for NaN and infinities, OverflowError outside
-    the int64 range. This is the rule; the array paths below follow it."""
+    otherwise any real number in that unit, rounded to the nearest
+    microsecond, halves away from zero, as the tools round the decimal text
+    they read. A float counts as the decimal Python writes for it (its repr,
+    the shortest that reads back as the same float), so it gives what the
+    tools give for the file it would be written to; integers, Fractions and
+    Decimals count as they are. TypeError for floats without a unit,
+    ValueError for NaN and infinities, OverflowError outside the int64
+    range. This is the rule; the array paths below follow it."""
     if fraction is None or fraction == _MICROSECONDS:
         try:
             return checked_int(value, name)
         except TypeError:
             if fraction is None:
+                _decimal_ratio(value, name)  # refuses what is not a number at all
                 raise _float_times_refused(name, f"a {type(value).__name__}") from None
     numerator, denominator = fraction
     try:
         ratio = (operator.index(value), 1)  # type: ignore[arg-type]
     except TypeError:
-        ratio = _real_ratio(value, name)
+        ratio = _decimal_ratio(value, name)
     us = _rounded(ratio[0] * numerator, ratio[1] * denominator)
     if not INT64_MIN <= us <= INT64_MAX:
         raise OverflowError(f"{name} = {value!r} is {us} us, outside the int64 range")
     return us
 
 
-def _real_ratio(value: object, name: str) -> Tuple[int, int]:
-    """The exact ratio of a finite real number: a float, a numpy float, a
-    Fraction or a Decimal."""
-    if isinstance(value, (str, bytes)):
+def _decimal_ratio(value: object, name: str) -> Tuple[int, int]:
+    """A finite real number as an exact ratio: a Fraction or Decimal as it
+    is, any other real (float, numpy float) as the decimal of its float's
+    repr."""
+    if isinstance(value, Decimal) and not value.is_finite():
+        raise ValueError(f"{name} = {value} is not a finite time")
+    if isinstance(value, (Fraction, Decimal)):
+        return value.as_integer_ratio()
+    if isinstance(value, (str, bytes)) or not hasattr(value, "__float__"):
         raise TypeError(f"{name} must be a number, not {type(value).__name__}")
-    try:
-        real = float(value)  # type: ignore[arg-type]
-    except (TypeError, ValueError):
-        raise TypeError(f"{name} must be a number, not {type(value).__name__}") from None
+    real = float(value)  # type: ignore[arg-type]
     if not math.isfinite(real):
         raise ValueError(f"{name} = {real} is not a finite time")
-    own_ratio = getattr(value, "as_integer_ratio", None)
-    return own_ratio() if own_ratio is not None else real.as_integer_ratio()
+    return Decimal(repr(real)).as_integer_ratio()
 
 
 def is_numpy_array(obj: object) -> bool:
@@ -246,9 +256,9 @@ def _numpy_times(t: Any, fraction: Optional[Tuple[int, int]], name: str) -> CBuf
     if kind in "iu":
         if kind == "u" and flat.size and int(flat.max()) > INT64_MAX:
             raise OverflowError(f"{name} holds {int(flat.max())}, outside the int64 range")
-        if fraction is not None and fraction != _MICROSECONDS:
-            return _numpy_scaled_integers(numpy, flat.astype(numpy.int64), fraction, name)
         column = numpy.ascontiguousarray(flat, dtype=numpy.dtype(numpy.int64).newbyteorder("="))
+        if fraction is not None and fraction != _MICROSECONDS:
+            column = _numpy_scaled_integers(numpy, column, fraction, name)
     elif kind == "f":
         if fraction is None:
             raise _float_times_refused(name, f"floats (dtype {t.dtype})")
@@ -281,17 +291,19 @@ def _numpy_scaled_integers(numpy: Any, t: Any, fraction: Tuple[int, int], name: 
 def _numpy_rounded_floats(numpy: Any, t: Any, fraction: Tuple[int, int], name: str) -> Any:
     """Float times to microseconds, exactly as microseconds() rounds them.
 
-    p = t * (microseconds per unit) is rounded once, so it is within half an
-    ulp of the exact value v. Where |p| < 2^52 an ulp is at most a half, so
-    unless p lies exactly on a half, v rounds to the integer nearest p. The
-    few times on a half, or that large, take the exact path."""
+    p = t * (microseconds per unit) is rounded once. The decimal of t's repr,
+    times the same, lies within 1.5 ulps of p, as does p's exact value; so
+    where p is further than that from a half, all three round to the integer
+    nearest p. The few times near a half, or too large for that reasoning,
+    take the exact rule."""
     real = t.astype(numpy.float64)
     if not numpy.isfinite(real).all():
         raise ValueError(f"{name} holds NaN or infinite times")
     numerator, denominator = fraction
     scaled = real * numerator if denominator == 1 else real / denominator
     nearest = numpy.rint(scaled)
-    unsure = (numpy.abs(scaled - nearest) == 0.5) | (numpy.abs(scaled) >= _EXACT_FLOAT_US)
+    margin = 0.5 - _NEAR_HALF_ULPS * numpy.spacing(numpy.abs(scaled))
+    unsure = (numpy.abs(scaled - nearest) >= margin) | (numpy.abs(scaled) >= _EXACT_FLOAT_US)
     nearest[unsure] = 0.0
     column = nearest.astype(numpy.int64)
     for i in numpy.flatnonzero(unsure):
