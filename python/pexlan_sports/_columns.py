@@ -52,11 +52,12 @@ class ColumnMaker:
         return bigger
 
     def trimmed(self, column: Any, count: int) -> Any:
-        """column's first count items, without holding on to the rest."""
+        """column's first count items; a view where they are most of it,
+        a copy where holding on to the rest would waste more than it saves."""
         if self._numpy is None:
             del column[count:]
             return column
-        return column[:count] if count == len(column) else column[:count].copy()
+        return column[:count] if 2 * count >= len(column) else column[:count].copy()
 
     def triples(self, column: Any) -> Any:
         """A column of x, y, z values in turn as this kind shows them: flat
