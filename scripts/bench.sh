@@ -19,7 +19,7 @@ repetitions=${BENCH_REPETITIONS:-9}
 
 # shellcheck source=ensure-deps.sh
 . "$root/scripts/ensure-deps.sh"
-ensure_deps libbenchmark-dev libcli11-dev valgrind python3-numpy
+ensure_deps build commands bench python3-numpy
 # Debian's interpreter, which sees Debian's numpy, before any other on the PATH.
 python=/usr/bin/python3
 [ -x "$python" ] || python=python3
