@@ -8,6 +8,7 @@ accelerometer, through the library's C API.
 """
 
 from ._library import LibraryNotFoundError, library_path
+from ._many import RecordingError, RecordingsTable, concatenated, events_of_recordings
 from ._resampler import (
     AxisMap,
     Counters,
@@ -51,6 +52,8 @@ __all__ = [
     "InputError",
     "LibraryNotFoundError",
     "Processed",
+    "RecordingError",
+    "RecordingsTable",
     "Resampled",
     "Resampler",
     "Result",
@@ -59,7 +62,9 @@ __all__ = [
     "TrackedSamples",
     "TrackerError",
     "action_name",
+    "concatenated",
     "events",
+    "events_of_recordings",
     "library_path",
     "library_version",
     "resample",

@@ -1,15 +1,17 @@
 """The examples of docs/python.md run as shown.
 
-Every ```python block runs in a fresh namespace from the checkout's root;
-where a ```text block follows it, that is its output. A block after a line
-starting "<!-- not run" is only shown (it needs what a test cannot have)."""
+Every ```python block runs as a script of its own, by a fresh interpreter,
+from the checkout's root; where a ```text block follows it, that is its
+output. A block after a line starting "<!-- not run" is only shown (it needs
+what a test cannot have, such as a cluster)."""
 
 from __future__ import annotations
 
-import contextlib
-import io
 import os
 import re
+import subprocess
+import sys
+import tempfile
 import unittest
 from typing import List, Optional, Tuple
 
@@ -18,11 +20,6 @@ from bundled import ROOT
 GUIDE = os.path.join(ROOT, "docs", "python.md")
 FENCE = re.compile(r"^```(\w*)\n(.*?)^```\n", re.MULTILINE | re.DOTALL)
 NOT_RUN = "<!-- not run"
-
-try:
-    import numpy
-except ImportError:
-    numpy = None
 
 
 def examples(text: str) -> List[Tuple[int, str, Optional[str]]]:
@@ -41,6 +38,17 @@ def examples(text: str) -> List[Tuple[int, str, Optional[str]]]:
     return found
 
 
+def missing_module(code: str) -> Optional[str]:
+    """An optional module the example imports that is not installed."""
+    for module in ("numpy", "distributed"):
+        try:
+            __import__(module)
+        except ImportError:
+            if re.search(rf"^(import|from) {module}\b", code, re.MULTILINE):
+                return module
+    return None
+
+
 class GuideExamplesTest(unittest.TestCase):
     def test_every_example_runs_and_prints_what_the_guide_shows(self) -> None:
         with open(GUIDE, encoding="utf-8") as f:
@@ -48,18 +56,17 @@ class GuideExamplesTest(unittest.TestCase):
         self.assertGreaterEqual(len(found), 3)
         for line, code, output in found:
             with self.subTest(line=line):
-                if "import numpy" in code and numpy is None:
-                    self.skipTest("numpy is not installed (Debian: python3-numpy)")
-                printed = io.StringIO()
-                cwd = os.getcwd()
-                os.chdir(ROOT)
-                try:
-                    with contextlib.redirect_stdout(printed):
-                        exec(compile(code, f"{GUIDE}:{line}", "exec"), {"__name__": "__doc__"})
-                finally:
-                    os.chdir(cwd)
+                missing = missing_module(code)
+                if missing:
+                    self.skipTest(f"{missing} is not installed (Debian: python3-{missing})")
+                with tempfile.NamedTemporaryFile("w", suffix=".py") as script:
+                    script.write(code)
+                    script.flush()
+                    run = subprocess.run([sys.executable, script.name], cwd=ROOT,
+                                         capture_output=True, text=True)
+                self.assertEqual(run.returncode, 0, run.stderr)
                 if output is not None:
-                    self.assertEqual(printed.getvalue(), output)
+                    self.assertEqual(run.stdout, output)
 
 
 if __name__ == "__main__":
