@@ -192,13 +192,6 @@ def input_config(
     return config
 
 
-def counters_of(c: CInputCounters) -> Counters:
-    return Counters(
-        c.accepted, c.dropped, c.held_gaps, c.non_finite, c.samples,
-        c.first_us, c.last_us, c.input_rate_hz, c.shared_time,
-    )
-
-
 def expected_samples(rate_hz: int, times: CBuffer, after_us: Optional[int], pending: int) -> int:
     """About how many grid samples a batch of reports releases: those of the
     span from the last accepted report (or the batch's first) to its last, and
@@ -218,21 +211,14 @@ def _room(wanted: int, limit: Optional[int]) -> int:
     return room if limit is None else min(room, limit)
 
 
-class Resampler:
-    """Places a device's timestamped reports on a steady grid (100 Hz by
-    default), by linear interpolation, holding values across dropouts longer
-    than the maximum gap. Reports not after the last accepted one, or more
-    than 2**63 - 1 us after the first, are dropped (or, with
-    shared_time_step_us, spread when they share one time). How reports are
-    split into calls never changes the output.
+class InputHandle:
+    """What a Resampler and a Session share: a C object of the input library
+    made from the settings, released with this object, copied as a full
+    snapshot, reset, and asked for its counters. The C calls are
+    ``pexlan_sports_<_C_NAME>_create`` and its siblings."""
 
-    Times are integer microseconds, or numbers in time_unit ("s", "ms", "us",
-    "ns"), rounded to the nearest microsecond; values are in the source's
-    axes and units and pass through ``axes`` first. Not safe for concurrent
-    use.
-    """
-
-    __slots__ = ("_lib", "_handle", "_rate_hz", "_unit", "_report", "_out", "_used", "_written")
+    __slots__ = ("_lib", "_handle", "_rate_hz", "_unit")
+    _C_NAME = ""  # "resampler" or "session"
 
     def __init__(
         self,
@@ -244,48 +230,91 @@ class Resampler:
         time_unit: Optional[str] = None,
     ) -> None:
         self._lib = input_library()
-        self._unit = time_unit_fraction(time_unit)
+        unit = time_unit_fraction(time_unit)
         config = input_config(rate_hz, max_gap_us, axes, shared_time_step_us)
         status = ctypes.c_int(0)
-        handle = self._lib.pexlan_sports_resampler_create(config, ctypes.byref(status))
+        handle = self._c("create")(config, ctypes.byref(status))
         check_input(status.value)
-        if not handle:
-            raise MemoryError("cannot allocate a resampler")
-        self._adopt(handle, config.rate_hz, self._unit)
+        self._adopt(handle, config.rate_hz, unit)
 
-    def _adopt(self, handle: int, rate_hz: int, unit: Optional[Tuple[int, int]]) -> None:
+    def _c(self, name: str) -> Any:
+        """This kind's C call of that name."""
+        return getattr(self._lib, f"pexlan_sports_{self._C_NAME}_{name}")
+
+    def _adopt(self, handle: Optional[int], rate_hz: int, unit: Optional[Tuple[int, int]]) -> None:
+        """Takes over a new C object; subclasses add their buffers."""
+        if not handle:
+            raise MemoryError(f"cannot allocate a {self._C_NAME}")
         self._handle = handle
         self._rate_hz = rate_hz
         self._unit = unit
-        self._report = CReport()
-        self._out = (CGridSample * _PUSH_ROOM)()
-        self._used = ctypes.c_size_t()
-        self._written = ctypes.c_size_t()
 
     def __del__(self) -> None:
         handle = getattr(self, "_handle", None)
         if handle:
-            self._lib.pexlan_sports_resampler_destroy(handle)
+            self._c("destroy")(handle)
             self._handle = None
 
-    def __copy__(self) -> Resampler:
-        clone = self._lib.pexlan_sports_resampler_clone(self._handle)
-        if not clone:
-            raise MemoryError("cannot allocate a resampler")
+    def __copy__(self) -> Any:
         copied = type(self).__new__(type(self))
         copied._lib = self._lib
-        copied._adopt(clone, self._rate_hz, self._unit)
+        copied._adopt(self._c("clone")(self._handle), self._rate_hz, self._unit)
         return copied
 
-    def __deepcopy__(self, memo: Dict[int, Any]) -> Resampler:
+    def __deepcopy__(self, memo: Dict[int, Any]) -> Any:
         return self.__copy__()
 
     def __reduce__(self) -> Any:
-        raise TypeError("a Resampler cannot be pickled; use copy.copy() for a snapshot")
+        kind = type(self).__name__
+        raise TypeError(f"a {kind} cannot be pickled; use copy.copy() for a snapshot")
 
     def reset(self) -> None:
         """Back to the state after construction, keeping the settings."""
-        check_input(self._lib.pexlan_sports_resampler_reset(self._handle))
+        check_input(self._c("reset")(self._handle))
+
+    @property
+    def pending(self) -> int:
+        """Grid samples released but not yet given out (0 after the calls
+        that give out everything they release)."""
+        pending = ctypes.c_uint64()
+        check_input(self._c("pending")(self._handle, ctypes.byref(pending)))
+        return pending.value
+
+    @property
+    def counters(self) -> Counters:
+        """What the resampler has seen so far (a session's steady samples are
+        not counted)."""
+        c = CInputCounters()
+        check_input(self._c("counters")(self._handle, ctypes.byref(c)))
+        return Counters(
+            c.accepted, c.dropped, c.held_gaps, c.non_finite, c.samples,
+            c.first_us, c.last_us, c.input_rate_hz, c.shared_time,
+        )
+
+
+class Resampler(InputHandle):
+    """Places a device's timestamped reports on a steady grid (100 Hz by
+    default), by linear interpolation, holding values across dropouts longer
+    than the maximum gap. Reports not after the last accepted one, or more
+    than 2**63 - 1 us after the first, are dropped (or, with
+    shared_time_step_us, spread when they share one time). How reports are
+    split into calls never changes the output.
+
+    Times are integer microseconds, or numbers in time_unit ("s", "ms", "us",
+    "ns"), rounded to the nearest microsecond; values are in the source's
+    axes and units and pass through ``axes`` first. ``copy.copy`` gives an
+    independent snapshot. Not safe for concurrent use.
+    """
+
+    __slots__ = ("_report", "_out", "_used", "_written")
+    _C_NAME = "resampler"
+
+    def _adopt(self, handle: Optional[int], rate_hz: int, unit: Optional[Tuple[int, int]]) -> None:
+        super()._adopt(handle, rate_hz, unit)
+        self._report = CReport()
+        self._out = (CGridSample * _PUSH_ROOM)()
+        self._used = ctypes.c_size_t()
+        self._written = ctypes.c_size_t()
 
     def push(self, t_us: Union[int, float], x: float, y: float, z: float) -> List[GridSample]:
         """Pushes one report; returns the grid samples it releases (often none,
@@ -373,21 +402,6 @@ class Resampler:
             maker.triples(maker.trimmed(out_v, VALUES_PER_REPORT * written)),
         )
         return Resampled(samples, used)
-
-    @property
-    def pending(self) -> int:
-        """Grid samples released but not yet returned (0 after push() and
-        process_many(), which return everything they release)."""
-        pending = ctypes.c_uint64()
-        check_input(self._lib.pexlan_sports_resampler_pending(self._handle, ctypes.byref(pending)))
-        return pending.value
-
-    @property
-    def counters(self) -> Counters:
-        """What the resampler has seen so far."""
-        c = CInputCounters()
-        check_input(self._lib.pexlan_sports_resampler_counters(self._handle, ctypes.byref(c)))
-        return counters_of(c)
 
 
 def resample(

@@ -12,7 +12,7 @@ from __future__ import annotations
 import ctypes
 import enum
 from array import array
-from typing import Any, Dict, List, NamedTuple, Optional, Sequence, Tuple, Union
+from typing import Any, List, NamedTuple, Optional, Sequence, Tuple, Union
 
 from ._arguments import (
     FLOAT32_BYTES,
@@ -24,20 +24,17 @@ from ._arguments import (
     checked_int,
     microseconds,
     report_times,
-    time_unit_fraction,
     xyz_values,
 )
 from ._columns import ColumnMaker
-from ._input_library import CEvent, CInputCounters, CReport, CTrackedSample, input_library
+from ._input_library import CEvent, CReport, CTrackedSample
 from ._resampler import (
     DEFAULT_MAX_GAP_US,
     DEFAULT_RATE_HZ,
     DEFAULT_SHARED_TIME_STEP_US,
     AxisMap,
-    Counters,
+    InputHandle,
     check_input,
-    counters_of,
-    input_config,
 )
 from ._tracker import _INT32_TYPECODE, Action
 
@@ -205,7 +202,7 @@ def _table(gathered: _StructColumns, maker: ColumnMaker, ends_only: bool) -> Eve
     return EventTable(made[0], made[1], names, *made[2:])
 
 
-class Session:
+class Session(InputHandle):
     """One controller's whole path: its reports mapped by ``axes``, placed on
     the grid, tracked, and cut into events. Feed it reports, which are
     resampled, or steady samples, which are mapped and tracked one for one.
@@ -216,33 +213,14 @@ class Session:
     """
 
     __slots__ = (
-        "_lib", "_handle", "_unit", "_tracked", "_report", "_events", "_event",
-        "_used", "_written", "_tracked_now", "_flag", "_samples",
+        "_tracked", "_report", "_events", "_event", "_used", "_written", "_tracked_now",
+        "_flag", "_samples",
     )
+    _C_NAME = "session"
 
-    def __init__(
-        self,
-        rate_hz: int = DEFAULT_RATE_HZ,
-        max_gap_us: int = DEFAULT_MAX_GAP_US,
-        axes: Union[str, AxisMap] = "remote",
-        *,
-        shared_time_step_us: int = DEFAULT_SHARED_TIME_STEP_US,
-        time_unit: Optional[str] = None,
-    ) -> None:
-        self._lib = input_library()
-        unit = time_unit_fraction(time_unit)
-        config = input_config(rate_hz, max_gap_us, axes, shared_time_step_us)
-        status = ctypes.c_int(0)
-        handle = self._lib.pexlan_sports_session_create(config, ctypes.byref(status))
-        check_input(status.value)
-        self._adopt(handle, unit, 0)
-
-    def _adopt(self, handle: Optional[int], unit: Optional[Tuple[int, int]], tracked: int) -> None:
-        if not handle:
-            raise MemoryError("cannot allocate a session")
-        self._handle = handle
-        self._unit = unit
-        self._tracked = tracked
+    def _adopt(self, handle: Optional[int], rate_hz: int, unit: Optional[Tuple[int, int]]) -> None:
+        super()._adopt(handle, rate_hz, unit)
+        self._tracked = 0
         self._report = CReport()
         self._events = (CEvent * _EVENT_ROOM)()
         self._event = CEvent()
@@ -252,30 +230,15 @@ class Session:
         self._tracked_now = ctypes.c_size_t()
         self._flag = ctypes.c_int()
 
-    def __del__(self) -> None:
-        handle = getattr(self, "_handle", None)
-        if handle:
-            self._lib.pexlan_sports_session_destroy(handle)
-            self._handle = None
-
     def __copy__(self) -> Session:
-        copied = type(self).__new__(type(self))
-        copied._lib = self._lib
-        copied._adopt(
-            self._lib.pexlan_sports_session_clone(self._handle), self._unit, self._tracked
-        )
+        copied = super().__copy__()
+        copied._tracked = self._tracked
         return copied
-
-    def __deepcopy__(self, memo: Dict[int, Any]) -> Session:
-        return self.__copy__()
-
-    def __reduce__(self) -> Any:
-        raise TypeError("a Session cannot be pickled; use copy.copy() for a snapshot")
 
     def reset(self) -> None:
         """Back to the state after construction: a fresh tracker and
         resampler, the same settings."""
-        check_input(self._lib.pexlan_sports_session_reset(self._handle))
+        super().reset()
         self._tracked = 0
 
     # --- one at a time ---
@@ -444,22 +407,6 @@ class Session:
     def samples_tracked(self) -> int:
         """Grid samples tracked so far; the next one gets this index."""
         return self._tracked
-
-    @property
-    def pending(self) -> int:
-        """Grid samples released but not yet tracked (0 after push() and
-        process_many(), which track everything they release)."""
-        pending = ctypes.c_uint64()
-        check_input(self._lib.pexlan_sports_session_pending(self._handle, ctypes.byref(pending)))
-        return pending.value
-
-    @property
-    def counters(self) -> Counters:
-        """What the session's resampler has seen so far (steady samples are
-        not counted)."""
-        c = CInputCounters()
-        check_input(self._lib.pexlan_sports_session_counters(self._handle, ctypes.byref(c)))
-        return counters_of(c)
 
 
 def events(
