@@ -272,9 +272,7 @@ class Session(InputHandle):
         """Tracks one sample of a source that is already steady, mapped but
         not resampled; its time is carried through unchecked. Returns the
         events it gives (at most an end and an onset)."""
-        times = array("q", [microseconds(t_us, self._unit, "t_us")])
-        values = array("f", (x, y, z))
-        return self.process_steady(values, times).events.rows()
+        return self.process_steady(array("f", (x, y, z)), [t_us]).events.rows()
 
     def finish(self) -> Optional[Event]:
         """Ends the event still open, if any, and returns its end. Call it

@@ -175,6 +175,16 @@ class EventModelTest(unittest.TestCase):
             self.assertNotEqual(codes[i - 1], onset.action)
         self.assertEqual(session.samples_tracked, len(self.samples))
 
+    def test_steady_samples_carry_their_times_in_the_sessions_unit(self) -> None:
+        session = Session(time_unit="ms")
+        given = []
+        for i, (x, y, z) in enumerate(self.samples):
+            given += session.push_steady(x, y, z, t_us=10 * i)
+        self.assertTrue(given)
+        for event in given:
+            self.assertEqual((event.first_us, event.last_us),
+                             (10_000 * event.first_index, 10_000 * event.last_index))
+
     def test_a_stream_cut_inside_an_event_gives_it_when_finished(self) -> None:
         first = ends(events(None, self.samples, steady=True).rows())[0]
         cut = first.first_index + 3
