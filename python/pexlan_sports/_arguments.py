@@ -33,6 +33,7 @@ INT64_TYPECODE = "q"
 FLOAT32_TYPECODE = "f"
 INT64_BYTES = 8
 FLOAT32_BYTES = 4
+REPORT_VALUE_BYTES = VALUES_PER_REPORT * FLOAT32_BYTES  # x, y, z of one report, bytes
 
 #: Microseconds in one unit of each time_unit, as an exact fraction
 #: (numerator, denominator).

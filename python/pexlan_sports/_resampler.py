@@ -9,9 +9,9 @@ from typing import Any, Dict, List, NamedTuple, Optional, Sequence, Tuple, Union
 from ._arguments import (
     INT32_MAX,
     INT32_MIN,
-    FLOAT32_BYTES,
     INT64_BYTES,
     INT64_MAX,
+    REPORT_VALUE_BYTES,
     VALUES_PER_REPORT,
     CBuffer,
     check_count,
@@ -35,7 +35,6 @@ DEFAULT_RATE_HZ = 100  #: grid rate, Hz
 DEFAULT_MAX_GAP_US = 50_000  #: longest interval bridged by interpolation, us
 DEFAULT_SHARED_TIME_STEP_US = 0  #: reports sharing a time: 0 drops all but the first, us
 _PUSH_ROOM = 256  # grid samples per C call while one report is pushed, samples
-REPORT_VALUE_BYTES = VALUES_PER_REPORT * FLOAT32_BYTES  # x, y, z, bytes
 _SECOND_US = 1_000_000  # us
 # A batch's output is allocated once from its span; where the span promises
 # more than this many grid samples per report (a clock that jumps), the

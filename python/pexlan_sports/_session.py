@@ -15,10 +15,9 @@ from array import array
 from typing import Any, List, NamedTuple, Optional, Sequence, Tuple, Union
 
 from ._arguments import (
-    FLOAT32_BYTES,
     INT64_BYTES,
     INT64_MAX,
-    VALUES_PER_REPORT,
+    REPORT_VALUE_BYTES,
     CBuffer,
     check_count,
     checked_int,
@@ -42,7 +41,6 @@ _EVENT_ROOM = 1024  # events per C call, events (at least 2: an end and an onset
 _SAMPLE_ROOM = 4096  # tracked samples per C call when they are wanted, samples
 _UNBOUNDED = 2**64 - 1  # SIZE_MAX: samples per C call when nothing bounds them
 _EVENTS_PER_SAMPLE = 2  # a tracked sample ends one event and starts the next at most
-_REPORT_VALUE_BYTES = VALUES_PER_REPORT * FLOAT32_BYTES  # x, y, z, bytes
 _ACTIONS = tuple(Action)
 
 
@@ -356,7 +354,7 @@ class Session(InputHandle):
                 call(
                     self._handle,
                     times.address and times.address + used * INT64_BYTES,
-                    inputs.address + used * _REPORT_VALUE_BYTES,
+                    inputs.address + used * REPORT_VALUE_BYTES,
                     inputs.count - used,
                     self._used,
                     self._events,
