@@ -152,7 +152,8 @@ def against_c_table(stream_dir: str) -> None:
     grid_samples = len(resample(times, values).t_us)
     rows = []
     for name, python_run, c_run in (
-        ("Resampler.process_many", lambda: resample(times, values), c_resample(numpy, times, values)),
+        ("Resampler.process_many", lambda: resample(times, values),
+         c_resample(numpy, times, values)),
         ("events()", lambda: events(times, values), c_events(times, values)),
         ("Session.process_many", lambda: Session().process_many(times, values),
          c_events(times, values)),

@@ -57,8 +57,8 @@ int render(char** argv) {
 void writeEvent(const Event& e) {
     std::printf("%d,%d,%" PRIu64 ",%" PRIu64 ",%" PRId64 ",%" PRId64 ",%" PRIu64 ",%08" PRIx32
                 ",%08" PRIx32 "\n",
-                static_cast<int>(e.phase), e.action, e.firstIndex, e.lastIndex, e.firstUs,
-                e.lastUs, e.durationSamples(), bitsOf(e.peakDeviation), bitsOf(e.peakAbsLift));
+                static_cast<int>(e.phase), e.action, e.firstIndex, e.lastIndex, e.firstUs, e.lastUs,
+                e.durationSamples(), bitsOf(e.peakDeviation), bitsOf(e.peakAbsLift));
 }
 
 int events(char** argv) {
@@ -75,8 +75,8 @@ int events(char** argv) {
     bool first = true;
     while (std::getline(std::cin, line)) {
         pexlan_sports::Report report{};
-        const int fields = std::sscanf(line.c_str(), "%" SCNd64 ",%f,%f,%f", &report.tUs,
-                                       &report.x, &report.y, &report.z);
+        const int fields = std::sscanf(line.c_str(), "%" SCNd64 ",%f,%f,%f", &report.tUs, &report.x,
+                                       &report.y, &report.z);
         if (fields != 4) {
             if (first) {
                 first = false;
