@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the benchmarks in Release, counts instructions per sample with
-# callgrind, times the Python binding's process_many, then times the tracker
+# callgrind, times the Python binding's process_many and its batch and
+# single-sample calls against the C calls they wrap, then times the tracker
 # against the floor and against the C API's calls, the input adapter against
 # the tracker, copies against memcpy, pexlan-replay with --resample against
 # plain replay, and one tracker per thread on 1 to 8 threads, and prints the
@@ -18,7 +19,10 @@ repetitions=${BENCH_REPETITIONS:-9}
 
 # shellcheck source=ensure-deps.sh
 . "$root/scripts/ensure-deps.sh"
-ensure_deps build commands bench
+ensure_deps build commands bench python3-numpy
+# Debian's interpreter, which sees Debian's numpy, before any other on the PATH.
+python=/usr/bin/python3
+[ -x "$python" ] || python=python3
 
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DPEXLAN_SPORTS_BUILD_BENCHMARKS=ON -DPEXLAN_SPORTS_BUILD_TESTS=OFF \
@@ -34,7 +38,7 @@ echo "== Python binding, pinned to CPU $cpu"
 mkdir -p "$build/streams"
 "$bench" --write-streams="$build/streams"
 PYTHONPATH="$root/python" PEXLAN_SPORTS_LIBRARY="$build" PYTHONDONTWRITEBYTECODE=1 \
-    taskset -c "$cpu" python3 "$root/bench/python_bench.py" "$build/streams" "$build/python.txt"
+    taskset -c "$cpu" "$python" "$root/bench/python_bench.py" "$build/streams" "$build/python.txt"
 echo "== single-threaded, pinned to CPU $cpu"
 taskset -c "$cpu" "$bench" --benchmark_filter='^(Tracker|Floor|CBatch|CSingle|Adapter|Session|Copy)/' \
     --benchmark_repetitions="$repetitions" --benchmark_enable_random_interleaving=true \

@@ -22,6 +22,8 @@ declare -gA pexlan_sports_deps=(
     # tests check, dpkg-dev and lintian build and check the Debian packages,
     # the Python ones build the wheel and install it into a fresh venv
     [tests]="python3 pkg-config help2man dpkg-dev lintian python3-venv python3-pip python3-setuptools python3-wheel"
+    # the Python binding's tests with numpy arrays and on a local Dask cluster
+    [python]="python3-numpy python3-dask python3-distributed"
     # the sanitizer builds and fuzzing
     [reliability]="clang libclang-rt-14-dev"
     # Google Benchmark, callgrind, and Python for the binding's and the replay's timings
