@@ -164,8 +164,8 @@ TEST(NoAllocation, TrackerCallsCopiesAndAssignmentsNeverAllocate) {
 }
 
 // The input library allocates only when its objects are made: pushing
-// reports, copying, resetting, maps and the C calls on existing handles
-// never do.
+// reports, tracking them into events, copying, resetting, maps and the C
+// calls on existing handles never do.
 TEST(NoAllocation, InputAdapterNeverAllocatesAfterConstruction) {
     const std::vector<Sample> samples = longSession();
     std::vector<pexlan_sports::Report> reports;
@@ -177,23 +177,27 @@ TEST(NoAllocation, InputAdapterNeverAllocatesAfterConstruction) {
         }
         reports.push_back({i % 300 == 0 ? t - 5000 : t, samples[i].x, samples[i].y, samples[i].z});
     }
-    auto input = std::make_unique<pexlan_sports::TrackedInput>();
-    auto spare = std::make_unique<pexlan_sports::TrackedInput>();
+    auto input = std::make_unique<pexlan_sports::Session>();
+    auto spare = std::make_unique<pexlan_sports::Session>();
+    auto pushed = std::make_unique<pexlan_sports::Session>();
     pexlan_sports::Resampler resampler;
     pexlan_sports::TrackedSample chunk[16];
+    pexlan_sports::Event events[8];
     std::vector<pexlan_sports::GridSample> grid(2 * reports.size());
     PexlanSportsResampler* handle = pexlan_sports_resampler_create(nullptr, nullptr);
     ASSERT_NE(handle, nullptr);
     std::size_t actionSamples = 0;
     std::size_t written = 0;
+    std::size_t eventCount = 0;
 
     const long before = allocations.load();
     for (std::size_t next = 0; next < reports.size() || input->pending() > 0;) {
         const std::size_t batch = std::min<std::size_t>(37, reports.size() - next);
-        const pexlan_sports::Progress done =
-            input->process(reports.data() + next, batch, chunk, 16);
+        const pexlan_sports::SessionProgress done =
+            input->process(reports.data() + next, batch, events, 8, chunk, 16);
         next += done.reportsUsed;
-        for (std::size_t i = 0; i < done.samplesWritten; ++i) {
+        eventCount += done.eventsWritten;
+        for (std::size_t i = 0; i < done.samplesTracked; ++i) {
             actionSamples += chunk[i].action != ActionNone;
         }
         if (next % 1000 < batch) {
@@ -205,12 +209,15 @@ TEST(NoAllocation, InputAdapterNeverAllocatesAfterConstruction) {
     for (const pexlan_sports::Report& r : reports) {
         pexlan_sports_resampler_push(
             handle, r.tUs, r.x, r.y, r.z, [](void*, const PexlanSportsGridSample*) {}, nullptr);
+        pushed->push(r, [&eventCount](const pexlan_sports::Event&) { ++eventCount; });
     }
+    pushed->finish([&eventCount](const pexlan_sports::Event&) { ++eventCount; });
     pexlan_sports::AxisMap map;
     pexlan_sports::AxisMap::byName("sdl", map);
     const int axes[3] = {1, 0, 2};
     const int signs[3] = {1, -1, 1};
     pexlan_sports::AxisMap::custom(axes, signs, 9.80665, map);
+    pexlan_sports::AxisMap::parse("-x,-y,+z:opposite", 1.0, map);
     map.apply(reports[0]);
     input->reset();
     resampler.reset();
@@ -220,6 +227,7 @@ TEST(NoAllocation, InputAdapterNeverAllocatesAfterConstruction) {
     EXPECT_GT(written, reports.size() / 4);
     EXPECT_GT(spare->counters().heldGaps, 0u);
     EXPECT_GT(actionSamples, 0u);
+    EXPECT_GT(eventCount, 0u);
 }
 
 }  // namespace

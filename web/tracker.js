@@ -214,36 +214,44 @@ export class Tracker extends ModuleObject {
     }
 }
 
-// --- Real devices: reports at their own rate, resampled to a steady grid ---
+// --- Real devices: reports at their own rate, resampled, tracked, events ---
 //
 // A device's reports (integer microsecond times, any origin; x, y, z in the
 // source's axes and units) are mapped to the tracker's axes and g and placed
 // on a steady grid (100 Hz by default) by the library's input adapter
 // (pexlan_sports_input_c.h), so the tracker sees the stream it was built for.
+// A Session tracks the grid samples and cuts the action codes into events:
+// a run of samples with one nonzero code, reported at its onset and its end.
 //
-//   const input = new TrackedInput({ axes: 'browser' });   // devicemotion, m/s^2
-//   const out = input.pushReport(Math.round(event.timeStamp * 1000), ax, ay, az);
-//   for (let i = 0; i < out.times.length; ++i) { out.action[i] ... }
+//   const session = new Session({ axes: 'browser' });   // devicemotion, m/s^2
+//   const out = session.pushReport(Math.round(event.timeStamp * 1000), ax, ay, az);
+//   for (const e of out.events) { if (e.phase === 'onset') react(e.action); }
 //
-// Options, for Resampler and TrackedInput alike:
+// Options, for Resampler and Session alike:
 //   rateHz    the grid's rate, a whole number of Hz (100)
 //   maxGapUs  the longest interval between reports that is bridged; longer
 //             ones hold the earlier report (50000)
-//   axes      'remote' (already the tracker's axes, g), 'browser'
-//             (devicemotion's accelerationIncludingGravity, m/s^2), 'sdl'
-//             (SDL2's accelerometer, m/s^2), or a custom map
+//   axes      a map's text: 'remote' (already the tracker's axes, g),
+//             'browser' (devicemotion's accelerationIncludingGravity, m/s^2),
+//             'sdl', 'android', 'ios', any of them followed by ':opposite'
+//             for a source that reports the opposite sign; or a custom map
 //             { sourceAxis: [i, j, k], sign: [±1, ±1, ±1], unitsPerG }:
 //             tracker axis n is sign[n] * source axis sourceAxis[n] / unitsPerG;
 //             a map that mirrors is refused.
+//   sharedTimeStepUs  0 drops a report stamped with the last one's time; a
+//             step spreads such reports that far apart (0)
 
 const REPORT_BYTES = 24; // PexlanSportsReport: t_us, x, y, z, padding
 const GRID_SAMPLE_BYTES = 24; // PexlanSportsGridSample: t_us, x, y, z, padding
-const TRACKED_SAMPLE_BYTES = 40; // PexlanSportsTrackedSample: t_us, x, y, z, outputs
-const CONFIG_BYTES = 48; // PexlanSportsResamplerConfig
+const TRACKED_SAMPLE_BYTES = 48; // PexlanSportsTrackedSample: index, t_us, x, y, z, outputs
+const EVENT_BYTES = 56; // PexlanSportsEvent
+const CONFIG_BYTES = 64; // PexlanSportsResamplerConfig
 const CONFIG_RATE_AT = 0; // int32, Hz
 const CONFIG_MAX_GAP_AT = 8; // int64, us
 const CONFIG_AXES_AT = 16; // PexlanSportsAxisMap
-const COUNTERS_BYTES = 64; // PexlanSportsInputCounters
+const CONFIG_SHARED_STEP_AT = 56; // int64, us
+const COUNTERS_BYTES = 72; // PexlanSportsInputCounters
+const EVENT_PHASES = [undefined, 'onset', 'end']; // PexlanSportsEventPhase
 const SIZE_T_BYTES = 4; // wasm32
 const INPUT_OK = 0; // PEXLAN_SPORTS_INPUT_OK
 
@@ -253,6 +261,9 @@ class InputScratch {
     constructor(rt) {
         this.reports = rt.allocate(CHUNK_SAMPLES * REPORT_BYTES);
         this.samples = rt.allocate(CHUNK_SAMPLES * TRACKED_SAMPLE_BYTES);
+        this.events = rt.allocate(2 * CHUNK_SAMPLES * EVENT_BYTES);
+        this.eventsWritten = rt.allocate(SIZE_T_BYTES);
+        this.flag = rt.allocate(INT32_BYTES);
         this.config = rt.allocate(CONFIG_BYTES);
         this.counters = rt.allocate(COUNTERS_BYTES);
         this.used = rt.allocate(SIZE_T_BYTES);
@@ -279,7 +290,8 @@ function checkInput(rt, status) {
 }
 
 // Fills the scratch config from the options; returns its address.
-function writeConfig(rt, { rateHz = 100, maxGapUs = 50000, axes = 'remote' } = {}) {
+function writeConfig(rt, { rateHz = 100, maxGapUs = 50000, axes = 'remote',
+    sharedTimeStepUs = 0 } = {}) {
     if (!Number.isInteger(rateHz)) {
         throw new RangeError(`input adapter: the rate must be a whole number of Hz, not ${rateHz}`);
     }
@@ -289,12 +301,13 @@ function writeConfig(rt, { rateHz = 100, maxGapUs = 50000, axes = 'remote' } = {
     const view = memory(rt);
     view.setInt32(scratch.config + CONFIG_RATE_AT, rateHz, true);
     view.setBigInt64(scratch.config + CONFIG_MAX_GAP_AT, BigInt(maxGapUs), true);
+    view.setBigInt64(scratch.config + CONFIG_SHARED_STEP_AT, BigInt(sharedTimeStepUs), true);
     const map = scratch.config + CONFIG_AXES_AT;
     if (typeof axes === 'string') {
         const name = new TextEncoder().encode(`${axes}\0`);
         const address = rt.allocate(name.length);
         module.HEAPU8.set(name, address);
-        const status = module._pexlan_sports_axis_map_by_name(address, map);
+        const status = module._pexlan_sports_axis_map_parse(address, 1, map);
         module._free(address);
         checkInput(rt, status);
     } else {
@@ -395,29 +408,59 @@ const TRACKED_LAYOUT = {
     action: [Int32Array, 1],
     pitch: [Float32Array, 1],
     roll: [Float32Array, 1],
+    absLift: [Float32Array, 1],
 };
 
-// Reads count samples of the given size from the scratch area into columns:
-// time and values always, the tracker's outputs when the layout has them.
-function readSamples(rt, columns, count, sampleBytes) {
+// Reads count grid samples from the scratch area into columns.
+function readGridSamples(rt, columns, count) {
     columns.reserve(count);
     const view = memory(rt);
-    const { times, values, deviation, action, pitch, roll } = columns.arrays;
+    const { times, values } = columns.arrays;
     for (let i = 0; i < count; ++i) {
-        const at = inputScratch(rt).samples + i * sampleBytes;
+        const at = inputScratch(rt).samples + i * GRID_SAMPLE_BYTES;
         const j = columns.length + i;
         times[j] = Number(view.getBigInt64(at, true));
         values[3 * j] = view.getFloat32(at + 8, true);
         values[3 * j + 1] = view.getFloat32(at + 12, true);
         values[3 * j + 2] = view.getFloat32(at + 16, true);
-        if (deviation) {
-            deviation[j] = view.getFloat32(at + 20, true);
-            action[j] = view.getInt32(at + 24, true);
-            pitch[j] = view.getFloat32(at + 28, true);
-            roll[j] = view.getFloat32(at + 32, true);
-        }
     }
     columns.length += count;
+}
+
+// Reads count tracked samples from the scratch area into columns.
+function readTrackedSamples(rt, columns, count) {
+    columns.reserve(count);
+    const view = memory(rt);
+    const { times, values, deviation, action, pitch, roll, absLift } = columns.arrays;
+    for (let i = 0; i < count; ++i) {
+        const at = inputScratch(rt).samples + i * TRACKED_SAMPLE_BYTES;
+        const j = columns.length + i;
+        times[j] = Number(view.getBigInt64(at + 8, true));
+        values[3 * j] = view.getFloat32(at + 16, true);
+        values[3 * j + 1] = view.getFloat32(at + 20, true);
+        values[3 * j + 2] = view.getFloat32(at + 24, true);
+        deviation[j] = view.getFloat32(at + 28, true);
+        action[j] = view.getInt32(at + 32, true);
+        pitch[j] = view.getFloat32(at + 36, true);
+        roll[j] = view.getFloat32(at + 40, true);
+        absLift[j] = view.getFloat32(at + 44, true);
+    }
+    columns.length += count;
+}
+
+// One PexlanSportsEvent from the module's memory.
+function readEvent(view, at) {
+    return {
+        phase: EVENT_PHASES[view.getInt32(at, true)], // 'onset' or 'end'
+        action: view.getInt32(at + 4, true), // code, see ACTION_NAMES
+        firstIndex: Number(view.getBigUint64(at + 8, true)), // grid index of its first sample
+        lastIndex: Number(view.getBigUint64(at + 16, true)), // of its last; first at the onset
+        durationSamples: Number(view.getBigUint64(at + 24, true)),
+        firstUs: Number(view.getBigInt64(at + 32, true)), // time of its first sample
+        lastUs: Number(view.getBigInt64(at + 40, true)),
+        peakDeviation: view.getFloat32(at + 48, true), // g
+        peakAbsLift: view.getFloat32(at + 52, true), // g
+    };
 }
 
 function readCounters(rt, counters, handle) {
@@ -435,12 +478,12 @@ function readCounters(rt, counters, handle) {
         firstUs: Number(view.getBigInt64(at + 40, true)), // first accepted report's time
         lastUs: Number(view.getBigInt64(at + 48, true)), // last accepted report's time
         inputRateHz: view.getFloat64(at + 56, true), // measured input rate
+        sharedTime: count(64), // reports with the same time as the last accepted one
     };
 }
 
-// Shared by Resampler and TrackedInput, which differ only in the prefix of
-// their C API functions (create, clone, destroy, reset, process, counters) and
-// the samples they return.
+// Shared by Resampler and Session, which differ in the prefix of their C API
+// functions (create, clone, destroy, reset, counters) and in what they give.
 class InputObject extends ModuleObject {
     // new <class>(options), or new <class>(other) for a snapshot of another
     // object of the same class.
@@ -459,26 +502,13 @@ class InputObject extends ModuleObject {
         }
     }
 
-    // Pushes reports: times (integer us, numbers) and values (x, y, z per
-    // report, source units). Returns the grid samples they release, as
-    // columns: times (Float64Array, us), values (Float32Array of x, y, z, g),
-    // and for a TrackedInput the tracker's deviation, action, pitch, roll.
-    push(times, values) {
-        const rt = requireRuntime();
-        const { prefix, layout, sampleBytes } = this.constructor;
-        const columns = new Columns(layout);
-        processReports(rt, this[HANDLE](), `${prefix}process`, times, values,
-            (count) => readSamples(rt, columns, count, sampleBytes));
-        return columns.done();
-    }
-
     // Pushes one report; as push().
     pushReport(t, x, y, z) {
         return this.push([t], [x, y, z]);
     }
 
     // What the adapter has seen so far: { accepted, dropped, heldGaps,
-    // nonFinite, samples, firstUs, lastUs, inputRateHz }.
+    // nonFinite, samples, firstUs, lastUs, inputRateHz, sharedTime }.
     get counters() {
         return readCounters(requireRuntime(), `${this.constructor.prefix}counters`, this[HANDLE]());
     }
@@ -498,14 +528,78 @@ class InputObject extends ModuleObject {
 // Places a device's reports on a steady grid; see the options above.
 export class Resampler extends InputObject {
     static prefix = '_pexlan_sports_resampler_'; // of its C API functions
-    static layout = GRID_LAYOUT;
-    static sampleBytes = GRID_SAMPLE_BYTES;
+
+    // Pushes reports: times (integer us, numbers) and values (x, y, z per
+    // report, source units). Returns the grid samples they release, as
+    // columns: times (Float64Array, us), values (Float32Array of x, y, z, g).
+    push(times, values) {
+        const rt = requireRuntime();
+        const columns = new Columns(GRID_LAYOUT);
+        processReports(rt, this[HANDLE](), '_pexlan_sports_resampler_process', times, values,
+            (count) => readGridSamples(rt, columns, count));
+        return columns.done();
+    }
 }
 
-// A Resampler feeding its own Tracker: push a device's reports, get the
-// tracker's outputs for every grid sample they release.
-export class TrackedInput extends InputObject {
-    static prefix = '_pexlan_sports_tracked_input_'; // of its C API functions
-    static layout = TRACKED_LAYOUT;
-    static sampleBytes = TRACKED_SAMPLE_BYTES;
+// One controller's whole path: push a device's reports, get the tracker's
+// outputs for every grid sample they release and the events those give.
+export class Session extends InputObject {
+    static prefix = '_pexlan_sports_session_'; // of its C API functions
+
+    // Pushes reports (as Resampler.push). Returns the tracked samples as
+    // columns (times, values, deviation, action, pitch, roll, absLift) and
+    // events: the onsets and ends they give, in order.
+    push(times, values) {
+        const rt = requireRuntime();
+        const scratch = inputScratch(rt);
+        const handle = this[HANDLE]();
+        const columns = new Columns(TRACKED_LAYOUT);
+        const events = [];
+        const count = reportCount(times, values);
+        let first = 0;
+        do {
+            const n = Math.min(CHUNK_SAMPLES, count - first);
+            writeReports(rt, times, values, first, n);
+            let used = 0;
+            let tracked;
+            do {
+                checkInput(rt, rt.module._pexlan_sports_session_process(handle,
+                    scratch.reports + used * REPORT_BYTES, n - used, scratch.used, scratch.events,
+                    2 * CHUNK_SAMPLES, scratch.eventsWritten, scratch.samples, CHUNK_SAMPLES,
+                    scratch.written));
+                const view = memory(rt);
+                used += view.getUint32(scratch.used, true);
+                tracked = view.getUint32(scratch.written, true);
+                readTrackedSamples(rt, columns, tracked);
+                const written = view.getUint32(scratch.eventsWritten, true);
+                for (let i = 0; i < written; ++i) {
+                    events.push(readEvent(view, scratch.events + i * EVENT_BYTES));
+                }
+            } while (used < n || tracked === CHUNK_SAMPLES);
+            first += n;
+        } while (first < count);
+        return { ...columns.done(), events };
+    }
+
+    // Ends the event still open: returns its end, or null when none is open.
+    // Call it when the stream ends or stops (the sensor stops, the page hides).
+    finish() {
+        const rt = requireRuntime();
+        const scratch = inputScratch(rt);
+        checkInput(rt, rt.module._pexlan_sports_session_finish(this[HANDLE](), scratch.events,
+            scratch.flag));
+        const view = memory(rt);
+        return view.getInt32(scratch.flag, true) ? readEvent(view, scratch.events) : null;
+    }
+
+    // The event open now (its last index and peaks as of the last sample), or
+    // null: a thrust's open event says the tracker waits for its rebound.
+    get openEvent() {
+        const rt = requireRuntime();
+        const scratch = inputScratch(rt);
+        checkInput(rt, rt.module._pexlan_sports_session_open_event(this[HANDLE](), scratch.events,
+            scratch.flag));
+        const view = memory(rt);
+        return view.getInt32(scratch.flag, true) ? readEvent(view, scratch.events) : null;
+    }
 }

@@ -9,21 +9,23 @@
 #include "pexlan_sports_input_c.h"
 
 using pexlan_sports::AxisMap;
+using pexlan_sports::Event;
 using pexlan_sports::GridSample;
 using pexlan_sports::InputStatus;
 using pexlan_sports::Progress;
 using pexlan_sports::Report;
 using pexlan_sports::Resampler;
 using pexlan_sports::ResamplerConfig;
-using pexlan_sports::TrackedInput;
+using pexlan_sports::Session;
+using pexlan_sports::SessionProgress;
 using pexlan_sports::TrackedSample;
 
 struct PexlanSportsResampler {
     Resampler impl;
 };
 
-struct PexlanSportsTrackedInput {
-    TrackedInput impl;
+struct PexlanSportsSession {
+    Session impl;
 };
 
 // Reports and grid samples cross the boundary as they are.
@@ -62,6 +64,7 @@ const PexlanSportsGridSample* toC(const GridSample* sample) {
 
 PexlanSportsTrackedSample toC(const TrackedSample& sample) {
     PexlanSportsTrackedSample c;
+    c.index = sample.index;
     c.t_us = sample.tUs;
     c.x = sample.x;
     c.y = sample.y;
@@ -70,12 +73,27 @@ PexlanSportsTrackedSample toC(const TrackedSample& sample) {
     c.action = sample.action;
     c.pitch = sample.pitch;
     c.roll = sample.roll;
+    c.abs_lift = sample.absLift;
+    return c;
+}
+
+PexlanSportsEvent toC(const Event& event) {
+    PexlanSportsEvent c;
+    c.phase = static_cast<int32_t>(event.phase);
+    c.action = event.action;
+    c.first_index = event.firstIndex;
+    c.last_index = event.lastIndex;
+    c.duration_samples = event.durationSamples();
+    c.first_us = event.firstUs;
+    c.last_us = event.lastUs;
+    c.peak_deviation = event.peakDeviation;
+    c.peak_abs_lift = event.peakAbsLift;
     return c;
 }
 
 PexlanSportsInputCounters toC(const pexlan_sports::InputCounters& c) {
-    return PexlanSportsInputCounters{c.accepted, c.dropped, c.heldGaps, c.nonFinite,
-                                     c.samples,  c.firstUs, c.lastUs,   c.inputRateHz};
+    return PexlanSportsInputCounters{c.accepted, c.dropped, c.heldGaps,    c.nonFinite, c.samples,
+                                     c.firstUs,  c.lastUs,  c.inputRateHz, c.sharedTime};
 }
 
 PexlanSportsAxisMap toC(const AxisMap& map) {
@@ -84,6 +102,7 @@ PexlanSportsAxisMap toC(const AxisMap& map) {
         c.source_axis[i] = map.sourceAxis(i);
         c.sign[i] = map.sign(i);
     }
+    c.opposite_sign = map.oppositeSign() ? 1 : 0;
     c.units_per_g = map.unitsPerG();
     return c;
 }
@@ -95,7 +114,15 @@ InputStatus fromC(const PexlanSportsAxisMap& c, AxisMap& map) {
         sourceAxis[i] = c.source_axis[i];
         sign[i] = c.sign[i];
     }
-    return AxisMap::custom(sourceAxis, sign, c.units_per_g, map);
+    if (c.opposite_sign != 0 && c.opposite_sign != 1) {
+        return InputStatus::notSignedPermutation;
+    }
+    AxisMap rotation;
+    const InputStatus status = AxisMap::custom(sourceAxis, sign, c.units_per_g, rotation);
+    if (status == InputStatus::ok) {
+        map = c.opposite_sign != 0 ? rotation.opposite() : rotation;
+    }
+    return status;
 }
 
 InputStatus fromC(const PexlanSportsResamplerConfig* c, ResamplerConfig& config) {
@@ -104,6 +131,7 @@ InputStatus fromC(const PexlanSportsResamplerConfig* c, ResamplerConfig& config)
     }
     config.rateHz = c->rate_hz;
     config.maxGapUs = c->max_gap_us;
+    config.sharedTimeStepUs = c->shared_time_step_us;
     const InputStatus mapStatus = fromC(c->axes, config.axes);
     return mapStatus != InputStatus::ok ? mapStatus : config.check();
 }
@@ -140,14 +168,102 @@ struct GridSinkCall {
     void operator()(const GridSample& sample) const { sink(context, toC(&sample)); }
 };
 
-struct TrackedSinkCall {
-    PexlanSportsTrackedSink sink;
+// Hands a session's samples and events to C sinks; a NULL sample sink skips
+// the samples.
+struct SessionSinkCalls {
+    PexlanSportsEventSink onEvent;
+    PexlanSportsTrackedSink onSample;
     void* context;
     void operator()(const TrackedSample& sample) const {
-        const PexlanSportsTrackedSample c = toC(sample);
-        sink(context, &c);
+        if (onSample != nullptr) {
+            const PexlanSportsTrackedSample c = toC(sample);
+            onSample(context, &c);
+        }
+    }
+    void operator()(const Event& event) const {
+        const PexlanSportsEvent c = toC(event);
+        onEvent(context, &c);
     }
 };
+
+// What one round of a session call wrote, converted into the caller's
+// arrays; events and samples may be NULL.
+void copyOut(const SessionProgress& step, const Event* events, const TrackedSample* samples,
+             PexlanSportsEvent* eventsOut, PexlanSportsTrackedSample* samplesOut,
+             SessionProgress& done) {
+    for (std::size_t i = 0; eventsOut != nullptr && i < step.eventsWritten; ++i) {
+        eventsOut[done.eventsWritten + i] = toC(events[i]);
+    }
+    for (std::size_t i = 0; samplesOut != nullptr && i < step.samplesTracked; ++i) {
+        samplesOut[done.samplesTracked + i] = toC(samples[i]);
+    }
+    done.reportsUsed += step.reportsUsed;
+    done.samplesTracked += step.samplesTracked;
+    done.eventsWritten += step.eventsWritten;
+}
+
+// A session call over the C arrays: `feed(reports offset, count, events,
+// event room, samples, sample room)` runs one round of the C++ call on
+// reports from `offset` on, into buffers on the stack that copyOut()
+// converts, until a round does nothing.
+template <typename Feed>
+SessionProgress inRounds(std::size_t count, PexlanSportsEvent* events, std::size_t eventCapacity,
+                         PexlanSportsTrackedSample* samples, std::size_t maxSamples,
+                         const Feed& feed) {
+    SessionProgress done = {0, 0, 0};
+    Event eventChunk[2 * boundaryChunk];
+    TrackedSample sampleChunk[boundaryChunk];
+    for (;;) {
+        const std::size_t sampleRoom = std::min(boundaryChunk, maxSamples - done.samplesTracked);
+        const std::size_t eventRoom =
+            events != nullptr ? std::min(2 * boundaryChunk, eventCapacity - done.eventsWritten)
+                              : 2 * boundaryChunk;
+        const SessionProgress step =
+            feed(done.reportsUsed, count - done.reportsUsed, eventChunk, eventRoom,
+                 samples != nullptr ? sampleChunk : nullptr, sampleRoom);
+        copyOut(step, eventChunk, sampleChunk, events, samples, done);
+        if (step.reportsUsed == 0 && step.samplesTracked == 0) {
+            return done;
+        }
+    }
+}
+
+PexlanSportsInputStatus reportProgress(const SessionProgress& done, size_t* reportsUsed,
+                                       size_t* eventsWritten, size_t* samplesTracked) {
+    *reportsUsed = done.reportsUsed;
+    *eventsWritten = done.eventsWritten;
+    *samplesTracked = done.samplesTracked;
+    return PEXLAN_SPORTS_INPUT_OK;
+}
+
+// Whether a session call's arguments are usable: the C API's one check for
+// every way of feeding a session. NULL arrays are refused even with a count
+// of 0, as everywhere in this API.
+PexlanSportsInputStatus checkFeed(const PexlanSportsSession* session, const void* input,
+                                  const size_t* used, const PexlanSportsEvent* events,
+                                  std::size_t eventCapacity, const size_t* eventsWritten,
+                                  const size_t* samplesTracked) {
+    if (session == nullptr || input == nullptr || used == nullptr || eventsWritten == nullptr ||
+        samplesTracked == nullptr) {
+        return PEXLAN_SPORTS_INPUT_ERROR_NULL_ARGUMENT;
+    }
+    if (events != nullptr && eventCapacity < 2) {
+        return PEXLAN_SPORTS_INPUT_ERROR_EVENT_ROOM;
+    }
+    return PEXLAN_SPORTS_INPUT_OK;
+}
+
+// Reports from columns into `into`, from index `from`, at most boundaryChunk.
+std::size_t reportsFromColumns(const int64_t* t_us, const float* values, std::size_t from,
+                               std::size_t count, Report* into) {
+    const std::size_t batch = std::min(boundaryChunk, count);
+    for (std::size_t i = 0; i < batch; ++i) {
+        const std::size_t r = from + i;
+        into[i] = Report{t_us != nullptr ? t_us[r] : 0, values[3 * r], values[3 * r + 1],
+                         values[3 * r + 2]};
+    }
+    return batch;
+}
 
 }  // namespace
 
@@ -173,6 +289,19 @@ PexlanSportsInputStatus pexlan_sports_axis_map_by_name(const char* name, PexlanS
     return toC(status);
 }
 
+PexlanSportsInputStatus pexlan_sports_axis_map_parse(const char* text, double units_per_g,
+                                                     PexlanSportsAxisMap* map) {
+    if (text == nullptr || map == nullptr) {
+        return PEXLAN_SPORTS_INPUT_ERROR_NULL_ARGUMENT;
+    }
+    AxisMap parsed;
+    const InputStatus status = AxisMap::parse(text, units_per_g, parsed);
+    if (status == InputStatus::ok) {
+        *map = toC(parsed);
+    }
+    return toC(status);
+}
+
 PexlanSportsInputStatus pexlan_sports_axis_map_custom(const int32_t source_axis[3],
                                                       const int32_t sign[3], double units_per_g,
                                                       PexlanSportsAxisMap* map) {
@@ -184,6 +313,7 @@ PexlanSportsInputStatus pexlan_sports_axis_map_custom(const int32_t source_axis[
         candidate.source_axis[i] = source_axis[i];
         candidate.sign[i] = sign[i];
     }
+    candidate.opposite_sign = 0;
     candidate.units_per_g = units_per_g;
     AxisMap checked;
     const InputStatus status = fromC(candidate, checked);
@@ -218,6 +348,7 @@ PexlanSportsInputStatus pexlan_sports_resampler_config_init(PexlanSportsResample
     config->rate_hz = defaults.rateHz;
     config->max_gap_us = defaults.maxGapUs;
     config->axes = toC(defaults.axes);
+    config->shared_time_step_us = defaults.sharedTimeStepUs;
     return PEXLAN_SPORTS_INPUT_OK;
 }
 
@@ -269,11 +400,8 @@ PexlanSportsInputStatus pexlan_sports_resampler_process_columns(
     Report in[boundaryChunk];
     GridSample out[boundaryChunk];
     for (;;) {
-        const std::size_t batch = std::min(boundaryChunk, count - done.reportsUsed);
-        for (std::size_t i = 0; i < batch; ++i) {
-            const std::size_t r = done.reportsUsed + i;
-            in[i] = Report{t_us[r], values[3 * r], values[3 * r + 1], values[3 * r + 2]};
-        }
+        const std::size_t batch =
+            reportsFromColumns(t_us, values, done.reportsUsed, count - done.reportsUsed, in);
         const std::size_t room = std::min(boundaryChunk, capacity - done.samplesWritten);
         const Progress step = resampler->impl.process(in, batch, out, room);
         for (std::size_t i = 0; i < step.samplesWritten; ++i) {
@@ -333,96 +461,141 @@ PexlanSportsInputStatus pexlan_sports_resampler_counters(const PexlanSportsResam
     return PEXLAN_SPORTS_INPUT_OK;
 }
 
-PexlanSportsTrackedInput* pexlan_sports_tracked_input_create(
-    const PexlanSportsResamplerConfig* config, PexlanSportsInputStatus* status) {
-    return created<PexlanSportsTrackedInput>(config, status);
+PexlanSportsSession* pexlan_sports_session_create(const PexlanSportsResamplerConfig* config,
+                                                  PexlanSportsInputStatus* status) {
+    return created<PexlanSportsSession>(config, status);
 }
 
-PexlanSportsTrackedInput* pexlan_sports_tracked_input_clone(
-    const PexlanSportsTrackedInput* source) {
+PexlanSportsSession* pexlan_sports_session_clone(const PexlanSportsSession* source) {
     return cloned(source);
 }
 
-void pexlan_sports_tracked_input_destroy(PexlanSportsTrackedInput* input) {
-    delete input;
+void pexlan_sports_session_destroy(PexlanSportsSession* session) {
+    delete session;
 }
 
-PexlanSportsInputStatus pexlan_sports_tracked_input_reset(PexlanSportsTrackedInput* input) {
-    if (input == nullptr) {
+PexlanSportsInputStatus pexlan_sports_session_reset(PexlanSportsSession* session) {
+    if (session == nullptr) {
         return PEXLAN_SPORTS_INPUT_ERROR_NULL_ARGUMENT;
     }
-    input->impl.reset();
+    session->impl.reset();
     return PEXLAN_SPORTS_INPUT_OK;
 }
 
-PexlanSportsInputStatus pexlan_sports_tracked_input_process(PexlanSportsTrackedInput* input,
-                                                            const PexlanSportsReport* reports,
-                                                            size_t count, size_t* reports_used,
-                                                            PexlanSportsTrackedSample* samples,
-                                                            size_t capacity,
-                                                            size_t* samples_written) {
-    if (input == nullptr || reports == nullptr || reports_used == nullptr || samples == nullptr ||
-        samples_written == nullptr) {
+PexlanSportsInputStatus pexlan_sports_session_process(
+    PexlanSportsSession* session, const PexlanSportsReport* reports, size_t count,
+    size_t* reports_used, PexlanSportsEvent* events, size_t event_capacity, size_t* events_written,
+    PexlanSportsTrackedSample* samples, size_t max_samples, size_t* samples_tracked) {
+    const PexlanSportsInputStatus status = checkFeed(
+        session, reports, reports_used, events, event_capacity, events_written, samples_tracked);
+    if (status != PEXLAN_SPORTS_INPUT_OK) {
+        return status;
+    }
+    const SessionProgress done =
+        inRounds(count, events, event_capacity, samples, max_samples,
+                 [&](std::size_t from, std::size_t left, Event* eventChunk, std::size_t eventRoom,
+                     TrackedSample* sampleChunk, std::size_t sampleRoom) {
+                     return session->impl.process(fromC(reports) + from, left, eventChunk,
+                                                  eventRoom, sampleChunk, sampleRoom);
+                 });
+    return reportProgress(done, reports_used, events_written, samples_tracked);
+}
+
+PexlanSportsInputStatus pexlan_sports_session_process_columns(
+    PexlanSportsSession* session, const int64_t* t_us, const float* values, size_t count,
+    size_t* reports_used, PexlanSportsEvent* events, size_t event_capacity, size_t* events_written,
+    PexlanSportsTrackedSample* samples, size_t max_samples, size_t* samples_tracked) {
+    const PexlanSportsInputStatus status = checkFeed(
+        session, t_us, reports_used, events, event_capacity, events_written, samples_tracked);
+    if (status != PEXLAN_SPORTS_INPUT_OK || values == nullptr) {
+        return status != PEXLAN_SPORTS_INPUT_OK ? status : PEXLAN_SPORTS_INPUT_ERROR_NULL_ARGUMENT;
+    }
+    Report in[boundaryChunk];
+    const SessionProgress done = inRounds(
+        count, events, event_capacity, samples, max_samples,
+        [&](std::size_t from, std::size_t left, Event* eventChunk, std::size_t eventRoom,
+            TrackedSample* sampleChunk, std::size_t sampleRoom) {
+            const std::size_t batch = reportsFromColumns(t_us, values, from, left, in);
+            return session->impl.process(in, batch, eventChunk, eventRoom, sampleChunk, sampleRoom);
+        });
+    return reportProgress(done, reports_used, events_written, samples_tracked);
+}
+
+PexlanSportsInputStatus pexlan_sports_session_process_steady(
+    PexlanSportsSession* session, const int64_t* t_us, const float* values, size_t count,
+    size_t* samples_used, PexlanSportsEvent* events, size_t event_capacity, size_t* events_written,
+    PexlanSportsTrackedSample* samples, size_t max_samples, size_t* samples_tracked) {
+    const PexlanSportsInputStatus status = checkFeed(
+        session, values, samples_used, events, event_capacity, events_written, samples_tracked);
+    if (status != PEXLAN_SPORTS_INPUT_OK) {
+        return status;
+    }
+    Report in[boundaryChunk];
+    const SessionProgress done =
+        inRounds(count, events, event_capacity, samples, max_samples,
+                 [&](std::size_t from, std::size_t left, Event* eventChunk, std::size_t eventRoom,
+                     TrackedSample* sampleChunk, std::size_t sampleRoom) {
+                     const std::size_t batch = reportsFromColumns(t_us, values, from, left, in);
+                     return session->impl.processSteady(in, batch, eventChunk, eventRoom,
+                                                        sampleChunk, sampleRoom);
+                 });
+    return reportProgress(done, samples_used, events_written, samples_tracked);
+}
+
+PexlanSportsInputStatus pexlan_sports_session_push(PexlanSportsSession* session, int64_t t_us,
+                                                   float x, float y, float z,
+                                                   PexlanSportsEventSink on_event,
+                                                   PexlanSportsTrackedSink on_sample,
+                                                   void* context) {
+    if (session == nullptr || on_event == nullptr) {
         return PEXLAN_SPORTS_INPUT_ERROR_NULL_ARGUMENT;
     }
-    Progress done = {0, 0};
-    TrackedSample out[boundaryChunk];
-    for (;;) {
-        const std::size_t room = std::min(boundaryChunk, capacity - done.samplesWritten);
-        const Progress step = input->impl.process(fromC(reports) + done.reportsUsed,
-                                                  count - done.reportsUsed, out, room);
-        for (std::size_t i = 0; i < step.samplesWritten; ++i) {
-            samples[done.samplesWritten + i] = toC(out[i]);
-        }
-        done.reportsUsed += step.reportsUsed;
-        done.samplesWritten += step.samplesWritten;
-        if (step.reportsUsed == 0 && step.samplesWritten == 0) {
-            break;
-        }
-    }
-    *reports_used = done.reportsUsed;
-    *samples_written = done.samplesWritten;
+    const SessionSinkCalls sinks = {on_event, on_sample, context};
+    session->impl.push(Report{t_us, x, y, z}, sinks, sinks);
     return PEXLAN_SPORTS_INPUT_OK;
 }
 
-PexlanSportsInputStatus pexlan_sports_tracked_input_push(PexlanSportsTrackedInput* input,
-                                                         int64_t t_us, float x, float y, float z,
-                                                         PexlanSportsTrackedSink sink,
-                                                         void* context) {
-    if (input == nullptr || sink == nullptr) {
+PexlanSportsInputStatus pexlan_sports_session_finish(PexlanSportsSession* session,
+                                                     PexlanSportsEvent* end, int* ended) {
+    if (session == nullptr || end == nullptr || ended == nullptr) {
         return PEXLAN_SPORTS_INPUT_ERROR_NULL_ARGUMENT;
     }
-    input->impl.push(t_us, x, y, z, TrackedSinkCall{sink, context});
+    Event closed;
+    *ended = session->impl.finish(closed) ? 1 : 0;
+    if (*ended != 0) {
+        *end = toC(closed);
+    }
     return PEXLAN_SPORTS_INPUT_OK;
 }
 
-PexlanSportsInputStatus pexlan_sports_tracked_input_push_batch(PexlanSportsTrackedInput* input,
-                                                               const PexlanSportsReport* reports,
-                                                               size_t count,
-                                                               PexlanSportsTrackedSink sink,
-                                                               void* context) {
-    if (input == nullptr || reports == nullptr || sink == nullptr) {
+PexlanSportsInputStatus pexlan_sports_session_open_event(const PexlanSportsSession* session,
+                                                         PexlanSportsEvent* event, int* open) {
+    if (session == nullptr || event == nullptr || open == nullptr) {
         return PEXLAN_SPORTS_INPUT_ERROR_NULL_ARGUMENT;
     }
-    input->impl.push(fromC(reports), count, TrackedSinkCall{sink, context});
+    const Event* current = session->impl.openEvent();
+    *open = current != nullptr ? 1 : 0;
+    if (current != nullptr) {
+        *event = toC(*current);
+    }
     return PEXLAN_SPORTS_INPUT_OK;
 }
 
-PexlanSportsInputStatus pexlan_sports_tracked_input_pending(const PexlanSportsTrackedInput* input,
-                                                            uint64_t* pending) {
-    if (input == nullptr || pending == nullptr) {
+PexlanSportsInputStatus pexlan_sports_session_pending(const PexlanSportsSession* session,
+                                                      uint64_t* pending) {
+    if (session == nullptr || pending == nullptr) {
         return PEXLAN_SPORTS_INPUT_ERROR_NULL_ARGUMENT;
     }
-    *pending = input->impl.pending();
+    *pending = session->impl.pending();
     return PEXLAN_SPORTS_INPUT_OK;
 }
 
-PexlanSportsInputStatus pexlan_sports_tracked_input_counters(const PexlanSportsTrackedInput* input,
-                                                             PexlanSportsInputCounters* counters) {
-    if (input == nullptr || counters == nullptr) {
+PexlanSportsInputStatus pexlan_sports_session_counters(const PexlanSportsSession* session,
+                                                       PexlanSportsInputCounters* counters) {
+    if (session == nullptr || counters == nullptr) {
         return PEXLAN_SPORTS_INPUT_ERROR_NULL_ARGUMENT;
     }
-    *counters = toC(input->impl.counters());
+    *counters = toC(session->impl.counters());
     return PEXLAN_SPORTS_INPUT_OK;
 }
 

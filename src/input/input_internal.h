@@ -11,8 +11,6 @@
 namespace pexlan_sports {
 namespace detail {
 
-constexpr int maxRateHz = 1000000;  // Hz: one grid time per microsecond
-
 // The float with its quiet bit set, as the hardware passes a NaN operand on.
 inline float quieted(float nan) {
     constexpr std::uint32_t quietBit = std::uint32_t{1} << 22;
@@ -33,11 +31,11 @@ struct AxisMapSteps {
     static float value(const AxisMap& map, const float source[3], int axis) {
         const float v = source[map.sourceAxis_[axis]];
         if (map.unitsPerG_ == 1.0) {
-            const float signed_ = map.sign_[axis] < 0 ? -v : v;
+            const float signed_ = map.applied_[axis] < 0 ? -v : v;
             return std::isnan(signed_) ? quieted(signed_) : signed_;
         }
         const double wide = v;
-        return static_cast<float>((map.sign_[axis] < 0 ? -wide : wide) / map.unitsPerG_);
+        return static_cast<float>((map.applied_[axis] < 0 ? -wide : wide) / map.unitsPerG_);
     }
 
     // Whether the map multiplies values up, so that a finite one may map to
@@ -46,7 +44,7 @@ struct AxisMapSteps {
 
     static bool isIdentity(const AxisMap& map) {
         return map.unitsPerG_ == 1.0 && map.sourceAxis_[0] == 0 && map.sourceAxis_[1] == 1 &&
-               map.sign_[0] > 0 && map.sign_[1] > 0 && map.sign_[2] > 0;
+               map.applied_[0] > 0 && map.applied_[1] > 0 && map.applied_[2] > 0;
     }
 
     // What the identity map makes of a value: itself, a signalling NaN quieted.

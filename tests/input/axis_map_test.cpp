@@ -45,6 +45,16 @@ const NamedMapCase namedMapCases[] = {
      {{"flat", {0, 0.0f, 9.80665f, 0.0f}, -0.0f, 0.0f, 1.0f},
       {"triggers up", {0, 0.0f, 0.0f, -9.80665f}, -0.0f, -1.0f, 0.0f},
       {"right grip up", {0, 9.80665f, 0.0f, 0.0f}, -1.0f, 0.0f, 0.0f}}},
+    // Android's sensor frame is the browser's.
+    {"android",
+     {{"flat", {0, 0.0f, 0.0f, 9.80665f}, -0.0f, -0.0f, 1.0f},
+      {"top edge up", {0, 0.0f, 9.80665f, 0.0f}, -0.0f, -1.0f, 0.0f},
+      {"right edge up", {0, 9.80665f, 0.0f, 0.0f}, -1.0f, -0.0f, 0.0f}}},
+    // Core Motion reads the pull of gravity, in g: flat, screen up, z = -1.
+    {"ios",
+     {{"flat", {0, 0.0f, 0.0f, -1.0f}, 0.0f, 0.0f, 1.0f},
+      {"top edge up", {0, 0.0f, -1.0f, 0.0f}, 0.0f, -1.0f, -0.0f},
+      {"right edge up", {0, -1.0f, 0.0f, 0.0f}, -1.0f, 0.0f, -0.0f}}},
 };
 
 TEST(AxisMaps, NamedMapsTurnEachPoseIntoTheTrackerFrame) {
@@ -165,6 +175,74 @@ TEST(AxisMaps, CustomMapsRefuseWhatIsNotASignedPermutation) {
         AxisMap map;
         EXPECT_EQ(AxisMap::custom(c.sourceAxis, c.sign, c.unitsPerG, map), c.expected);
     }
+}
+
+// A source that reports the opposite sign is a convention of its own, not a
+// mirror: opposite() negates every mapped value and leaves the rotation as it
+// is, and applying it twice gives the map back.
+TEST(AxisMaps, OppositeSignNegatesEveryValueOfARotation) {
+    const Report report = {3, 1.5f, -2.0f, 9.80665f};
+    for (const AxisMap& map : {AxisMap::remote(), AxisMap::browser(), AxisMap::sdl()}) {
+        const AxisMap opposite = map.opposite();
+        EXPECT_TRUE(opposite.oppositeSign());
+        EXPECT_FALSE(opposite.opposite().oppositeSign());
+        const Report plain = map.apply(report);
+        const Report negated = opposite.apply(report);
+        EXPECT_EQ(bitsOf(negated.x), bitsOf(-plain.x));
+        EXPECT_EQ(bitsOf(negated.y), bitsOf(-plain.y));
+        EXPECT_EQ(bitsOf(negated.z), bitsOf(-plain.z));
+        for (int axis = 0; axis < 3; ++axis) {
+            EXPECT_EQ(opposite.sign(axis), map.sign(axis)) << "the rotation is kept";
+        }
+    }
+}
+
+struct MapTextCase {
+    const char* text;
+    double unitsPerG;
+    InputStatus expected;
+    int sourceAxis[3];
+    int sign[3];
+    double expectedUnitsPerG;
+    bool opposite;
+};
+
+// Names carry their own units; three signed axes take the units given.
+TEST(AxisMaps, ParsesNamesAndSignedAxes) {
+    const double g = standardGravity;
+    const MapTextCase cases[] = {
+        {"sdl", 1.0, InputStatus::ok, {0, 2, 1}, {-1, 1, 1}, g, false},
+        {"ios", g, InputStatus::ok, {0, 1, 2}, {-1, -1, 1}, 1.0, true},
+        {"browser:opposite", 1.0, InputStatus::ok, {0, 1, 2}, {-1, -1, 1}, g, true},
+        {"-x,+z,+y", g, InputStatus::ok, {0, 2, 1}, {-1, 1, 1}, g, false},
+        {"+y,-x,+z", 1.0, InputStatus::ok, {1, 0, 2}, {1, -1, 1}, 1.0, false},
+        {"-x,-y,+z:opposite", 1.0, InputStatus::ok, {0, 1, 2}, {-1, -1, 1}, 1.0, true},
+        {"+x,+y,-z", 1.0, InputStatus::mirroredMap, {}, {}, 0, false},
+        {"+x,+x,+z", 1.0, InputStatus::notSignedPermutation, {}, {}, 0, false},
+        {"-x,+z,+y", 0.0, InputStatus::badUnitsPerG, {}, {}, 0, false},
+        {"x,y,z", 1.0, InputStatus::badMapText, {}, {}, 0, false},
+        {"-x,+z,+y,", 1.0, InputStatus::badMapText, {}, {}, 0, false},
+        {"-x;+z;+y", 1.0, InputStatus::badMapText, {}, {}, 0, false},
+        {"gamepad", 1.0, InputStatus::badMapText, {}, {}, 0, false},
+        {":opposite", 1.0, InputStatus::badMapText, {}, {}, 0, false},
+        {"", 1.0, InputStatus::badMapText, {}, {}, 0, false},
+    };
+    for (const MapTextCase& c : cases) {
+        AxisMap map = AxisMap::remote();
+        ASSERT_EQ(AxisMap::parse(c.text, c.unitsPerG, map), c.expected) << c.text;
+        if (c.expected != InputStatus::ok) {
+            EXPECT_EQ(map.unitsPerG(), 1.0) << c.text << ": a refused text leaves the map alone";
+            continue;
+        }
+        for (int axis = 0; axis < 3; ++axis) {
+            EXPECT_EQ(map.sourceAxis(axis), c.sourceAxis[axis]) << c.text;
+            EXPECT_EQ(map.sign(axis), c.sign[axis]) << c.text;
+        }
+        EXPECT_EQ(map.unitsPerG(), c.expectedUnitsPerG) << c.text;
+        EXPECT_EQ(map.oppositeSign(), c.opposite) << c.text;
+    }
+    AxisMap map;
+    EXPECT_EQ(AxisMap::parse(nullptr, 1.0, map), InputStatus::badMapText);
 }
 
 // The map in the config is applied before resampling, so grid samples carry

@@ -6,7 +6,9 @@ dropouts, NaN payloads, infinities, subnormals, huge values, times near the
 ends of the int64 range), runs them through the library via resampler_driver
 (split into calls of random sizes with random output room) and through the
 model, and requires every grid sample's time and bits, and every counter, to
-agree.
+agree. Each stream goes through one of the library's ways in: process() in
+batches, the single-report push(), or a random mix of take() and process(),
+with and without a step that spreads reports sharing one time.
 
 Usage: PEXLAN_RESAMPLER_DRIVER=/path/to/resampler_driver python3 differential_test.py
 Optional: PEXLAN_RESAMPLER_STREAMS=N runs N streams instead of the default.
@@ -29,6 +31,8 @@ INT64_MIN = -(2**63)
 
 GRID_RATES = (1, 7, 60, 100, 100, 100, 125, 333, 1000, 1_000_000)  # Hz
 MAX_GAPS = (0, 1, 4000, 50_000, 50_000, 50_000, 10**6, 2**62)  # us
+SHARED_STEPS = (0, 0, 1, 1000, 4000, 250_000)  # us
+MODES = ("batch", "single", "mixed")
 SPECIAL_BITS = (
     0x7FC00000,  # quiet NaN
     0xFFC12345,  # negative quiet NaN with a payload
@@ -55,8 +59,13 @@ def random_value_bits(rng: random.Random, special_share: float) -> int:
     return float_bits(rng.uniform(-40.0, 40.0))
 
 
-def generate_stream(rng: random.Random, length: int) -> Tuple[int, int, str, List[Report]]:
+Stream = Tuple[int, int, str, int, str, List[Report]]
+
+
+def generate_stream(rng: random.Random, length: int) -> Stream:
     rate = rng.choice(GRID_RATES)
+    shared_step = rng.choice(SHARED_STEPS)
+    mode = rng.choice(MODES)
     max_gap = rng.choice(MAX_GAPS)
     map_name = rng.choice(sorted(MAPS))
     report_hz = rng.choice((30, 60, 100, 200, 250, 1000, 2000))
@@ -67,6 +76,7 @@ def generate_stream(rng: random.Random, length: int) -> Tuple[int, int, str, Lis
         report_hz = 2000
         length = min(length, 8)
         dropout_share = 0.0
+        shared_step = min(shared_step, 1000)
     period = 1_000_000 / report_hz
     origin = rng.choice((0, rng.randint(-(10**12), 10**12), INT64_MIN + 10**9))
     reports = []
@@ -91,13 +101,16 @@ def generate_stream(rng: random.Random, length: int) -> Tuple[int, int, str, Lis
     elif rng.random() < 0.05:  # close to the top of the time range
         shift = INT64_MAX - max(r.t_us for r in reports) - rng.randint(0, 10)
         reports = [Report(r.t_us + shift, r.bits) for r in reports]
-    return rate, max_gap, map_name, reports
+    if shared_step and rng.random() < 0.5:  # a source that stamps packets alike
+        size = rng.randint(2, 4)
+        reports = [Report(reports[i - i % size].t_us, r.bits) for i, r in enumerate(reports)]
+    return rate, max_gap, map_name, shared_step, mode, reports
 
 
 def driver_input(streams) -> str:
     lines = []
-    for index, (rate, max_gap, map_name, reports) in enumerate(streams):
-        lines.append(f"stream {rate} {max_gap} {map_name} {index}")
+    for index, (rate, max_gap, map_name, shared_step, mode, reports) in enumerate(streams):
+        lines.append(f"stream {rate} {max_gap} {map_name} {index} {shared_step} {mode}")
         lines.extend(f"{r.t_us} {r.bits[0]:08x} {r.bits[1]:08x} {r.bits[2]:08x}" for r in reports)
         lines.append("end")
     return "\n".join(lines) + "\n"
@@ -129,11 +142,13 @@ class ResamplerAgainstModel(unittest.TestCase):
         results = parse_driver_output(completed.stdout)
         self.assertEqual(len(results), len(streams))
         total = 0
-        for index, ((rate, max_gap, map_name, reports), (got, got_counters)) in enumerate(
-            zip(streams, results)
-        ):
-            expected, counters = resample(reports, rate, max_gap, map_name)
-            where = f"stream {index} ({rate} Hz, max gap {max_gap} us, {map_name})"
+        for index, (stream, (got, got_counters)) in enumerate(zip(streams, results)):
+            rate, max_gap, map_name, shared_step, mode, reports = stream
+            expected, counters = resample(reports, rate, max_gap, map_name, shared_step)
+            where = (
+                f"stream {index} ({rate} Hz, max gap {max_gap} us, {map_name}, "
+                f"shared step {shared_step} us, {mode})"
+            )
             self.assertEqual(tuple(got_counters), tuple(counters), where)
             self.assertEqual(len(got), len(expected), where)
             for position, (sample, model) in enumerate(zip(got, expected)):

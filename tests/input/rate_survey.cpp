@@ -43,9 +43,9 @@ void compareEvents(const std::vector<Event>& steady, const std::vector<Event>& a
         tally.peakRatioSum += adapted[i].peakDeviation / steady[i].peakDeviation;
         // Grid sample k lies at the first report's time + 10 ms * k.
         const double adaptedStartMs = (static_cast<double>(firstReportUs) / 1000.0) +
-                                      10.0 * static_cast<double>(adapted[i].first);
+                                      10.0 * static_cast<double>(adapted[i].firstIndex);
         tally.startShiftSumMs +=
-            std::fabs(adaptedStartMs - 10.0 * static_cast<double>(steady[i].first));
+            std::fabs(adaptedStartMs - 10.0 * static_cast<double>(steady[i].firstIndex));
         ++tally.peakEvents;
     }
 }

@@ -17,11 +17,15 @@ from typing import Iterable, List, NamedTuple, Optional, Tuple
 STANDARD_GRAVITY = 9.80665  # m/s^2 per g
 INT64_MAX = 2**63 - 1  # us: the longest span from the first accepted report
 
-# name: (source axis per tracker axis, sign per tracker axis, units per g)
+# name: (source axis per tracker axis, sign per tracker axis, units per g,
+# the source reports the opposite sign)
 MAPS = {
-    "remote": ((0, 1, 2), (1, 1, 1), 1.0),
-    "browser": ((0, 1, 2), (-1, -1, 1), STANDARD_GRAVITY),
-    "sdl": ((0, 2, 1), (-1, 1, 1), STANDARD_GRAVITY),
+    "remote": ((0, 1, 2), (1, 1, 1), 1.0, False),
+    "browser": ((0, 1, 2), (-1, -1, 1), STANDARD_GRAVITY, False),
+    "sdl": ((0, 2, 1), (-1, 1, 1), STANDARD_GRAVITY, False),
+    "android": ((0, 1, 2), (-1, -1, 1), STANDARD_GRAVITY, False),
+    "ios": ((0, 1, 2), (-1, -1, 1), 1.0, True),
+    "browser:opposite": ((0, 1, 2), (-1, -1, 1), STANDARD_GRAVITY, True),
 }
 
 _FLOAT_QUIET_BIT = 1 << 22
@@ -47,6 +51,7 @@ class Counters(NamedTuple):
     samples: int
     first_us: int
     last_us: int
+    shared_time: int
 
 
 # --- floats from and to bits, by hand ---------------------------------------
@@ -177,11 +182,11 @@ def divide_positive(x: float, y: float) -> float:
 
 
 def map_report(name: str, report: Report) -> Report:
-    axes, signs, units = MAPS[name]
+    axes, signs, units, opposite = MAPS[name]
     out = []
     for axis, sign in zip(axes, signs):
         value = widen(report.bits[axis])
-        if sign < 0:
+        if (sign < 0) != opposite:
             value = double_from_bits(double_bits(value) ^ (1 << 63))  # negation flips the sign bit
         out.append(narrow(divide_positive(value, units)))
     return Report(report.t_us, (out[0], out[1], out[2]))
@@ -214,18 +219,38 @@ def _is_non_finite(bits: Tuple[int, int, int]) -> bool:
     return any(b & _FLOAT_EXPONENT_MASK == _FLOAT_EXPONENT_MASK for b in bits)
 
 
+def _place(
+    report: Report, accepted: List[Report], last_source_us: int, shared_step_us: int
+) -> Tuple[Optional[int], bool]:
+    """Where a report goes (None: dropped), and whether it shares the last
+    accepted report's time."""
+    if not accepted:
+        return report.t_us, False
+    shared = report.t_us == last_source_us
+    place = accepted[-1].t_us + shared_step_us if shared else report.t_us
+    if shared and shared_step_us == 0:
+        return None, True
+    if not accepted[-1].t_us < place <= min(accepted[0].t_us + INT64_MAX, INT64_MAX):
+        return None, shared
+    return place, shared
+
+
 def resample(
-    reports: Iterable[Report], rate: int, max_gap_us: int, map_name: str
+    reports: Iterable[Report], rate: int, max_gap_us: int, map_name: str, shared_step_us: int = 0
 ) -> Tuple[List[GridSample], Counters]:
     accepted: List[Report] = []
-    dropped = held = non_finite = 0
+    dropped = held = non_finite = shared_time = 0
+    last_source_us = 0
     out: List[GridSample] = []
     k = 0
     for report in reports:
-        if accepted and not accepted[-1].t_us < report.t_us <= accepted[0].t_us + INT64_MAX:
+        place, shared = _place(report, accepted, last_source_us, shared_step_us)
+        shared_time += shared
+        if place is None:
             dropped += 1
             continue
-        mapped = map_report(map_name, report)
+        last_source_us = report.t_us
+        mapped = map_report(map_name, Report(place, report.bits))
         if accepted and mapped.t_us - accepted[-1].t_us > max_gap_us:
             held += 1
         non_finite += _is_non_finite(mapped.bits)
@@ -236,7 +261,9 @@ def resample(
             k += 1
     first = accepted[0].t_us if accepted else 0
     last = accepted[-1].t_us if accepted else 0
-    counters = Counters(len(accepted), dropped, held, non_finite, len(out), first, last)
+    counters = Counters(
+        len(accepted), dropped, held, non_finite, len(out), first, last, shared_time
+    )
     return out, counters
 
 

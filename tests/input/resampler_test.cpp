@@ -88,6 +88,58 @@ INSTANTIATE_TEST_SUITE_P(Streams, GridTimes, ::testing::ValuesIn(streamCases),
                              return name;
                          });
 
+// floor((k * 1000000 + rate / 2) / rate) exactly, for any k an int64 span
+// reaches.
+__extension__ typedef unsigned __int128 Wide;  // no k of an int64 span overflows it
+
+std::uint64_t formulaOffsetUs(std::uint64_t k, std::uint64_t rate) {
+    const Wide twice = Wide{2} * k * 1000000 + rate;
+    return static_cast<std::uint64_t>(twice / (2 * rate));
+}
+
+// Steps `steps` times from clock, checking every offset and the count of grid
+// times up to it and just before it.
+void expectFormula(pexlan_sports::GridClock clock, int steps) {
+    const std::uint64_t rate = static_cast<std::uint64_t>(clock.rateHz());
+    for (int i = 0; i < steps; ++i, clock.advance()) {
+        const std::uint64_t k = clock.index();
+        ASSERT_EQ(clock.offsetUs(), formulaOffsetUs(k, rate)) << rate << " Hz, k " << k;
+        ASSERT_EQ(clock.countUpTo(clock.offsetUs()), k + 1) << rate << " Hz, k " << k;
+        if (k > 0) {
+            ASSERT_EQ(clock.countUpTo(clock.offsetUs() - 1), k) << rate << " Hz, k " << k;
+        }
+    }
+}
+
+// Grid indices far into a stream at `rate`, up to the last an int64 span
+// reaches.
+std::vector<std::uint64_t> farIndices(std::uint64_t rate) {
+    const std::uint64_t lastIndex = rate * (std::numeric_limits<std::int64_t>::max() / 1000000);
+    return {1ull << 20, rate << 33, lastIndex / 3 + 12345, lastIndex - 3 * rate - 3};
+}
+
+// The grid clock steps without a division, carrying a remainder; it must
+// agree with the formula for every rate a device may have, at the start of a
+// stream and far into it.
+TEST(GridClock, IsTheFormulaForEveryRateAndIndex) {
+    using pexlan_sports::GridClock;
+    for (int rate = 1; rate <= 1000; ++rate) {
+        expectFormula(GridClock(rate), 2 * rate + 3);
+        if (rate % 37 == 1) {
+            for (const std::uint64_t k : farIndices(static_cast<std::uint64_t>(rate))) {
+                expectFormula(GridClock::at(rate, k), 2 * rate + 3);
+            }
+        }
+    }
+    const int spread[] = {1001, 1024, 4096, 44100, 65537, 99991, 128000, 524288, 999999, 1000000};
+    for (const int rate : spread) {
+        expectFormula(GridClock(rate), 3000);
+        for (const std::uint64_t k : farIndices(static_cast<std::uint64_t>(rate))) {
+            expectFormula(GridClock::at(rate, k), 500);
+        }
+    }
+}
+
 // One expected stream: the reports, the grid samples they give.
 struct ExactCase {
     const char* name;
@@ -319,27 +371,108 @@ TEST(ResamplerRules, PendingSamplesWaitForRoom) {
     EXPECT_EQ(resampler.pending(), 21u);
 }
 
+// The two ways in: process() over a batch, and the single-report push()
+// that take() serves. Both must apply the same rules and counts.
+using Feed = std::vector<GridSample> (*)(Resampler&, const std::vector<Report>&);
+
+std::vector<GridSample> fedInOneBatch(Resampler& resampler, const std::vector<Report>& reports) {
+    std::vector<GridSample> out;
+    resampler.push(reports.data(), reports.size(),
+                   [&out](const GridSample& s) { out.push_back(s); });
+    return out;
+}
+
+std::vector<GridSample> fedOneByOne(Resampler& resampler, const std::vector<Report>& reports) {
+    std::vector<GridSample> out;
+    for (const Report& r : reports) {
+        resampler.push(r.tUs, r.x, r.y, r.z, [&out](const GridSample& s) { out.push_back(s); });
+    }
+    return out;
+}
+
+const Feed bothFeeds[] = {fedInOneBatch, fedOneByOne};
+
 TEST(ResamplerRules, CountsWhatItSees) {
     const std::vector<Report> reports = {{1000, 0.0f, 0.0f, 1.0f},   {5000, 0.0f, nan, 1.0f},
                                          {5000, 0.0f, 0.0f, 1.0f},   {9000, inf, 0.0f, 1.0f},
                                          {4000, 0.0f, 0.0f, 1.0f},   {109000, 0.0f, 0.0f, 1.0f},
                                          {159000, 0.0f, 0.0f, 1.0f}, {209001, 0.0f, 0.0f, 1.0f}};
-    Resampler resampler(configOf(100));
-    resampled(resampler, reports);
-    const pexlan_sports::InputCounters c = resampler.counters();
-    EXPECT_EQ(c.accepted, 6u);
-    EXPECT_EQ(c.dropped, 2u);
-    EXPECT_EQ(c.heldGaps, 2u);  // 9000 to 109000 and 159000 to 209001
-    EXPECT_EQ(c.nonFinite, 2u);
-    EXPECT_EQ(c.samples, 21u);
-    EXPECT_EQ(c.firstUs, 1000);
-    EXPECT_EQ(c.lastUs, 209001);
-    EXPECT_DOUBLE_EQ(c.inputRateHz, 5 * 1e6 / 208001);
+    for (const Feed feed : bothFeeds) {
+        Resampler resampler(configOf(100));
+        feed(resampler, reports);
+        const pexlan_sports::InputCounters c = resampler.counters();
+        EXPECT_EQ(c.accepted, 6u);
+        EXPECT_EQ(c.dropped, 2u);
+        EXPECT_EQ(c.heldGaps, 2u);  // 9000 to 109000 and 159000 to 209001
+        EXPECT_EQ(c.nonFinite, 2u);
+        EXPECT_EQ(c.sharedTime, 1u);  // the second report at 5000
+        EXPECT_EQ(c.samples, 21u);
+        EXPECT_EQ(c.firstUs, 1000);
+        EXPECT_EQ(c.lastUs, 209001);
+        EXPECT_DOUBLE_EQ(c.inputRateHz, 5 * 1e6 / 208001);
 
-    resampler.reset();
-    const pexlan_sports::InputCounters fresh = resampler.counters();
-    EXPECT_EQ(fresh.accepted + fresh.dropped + fresh.samples, 0u);
-    EXPECT_EQ(fresh.inputRateHz, 0.0);
+        resampler.reset();
+        const pexlan_sports::InputCounters fresh = resampler.counters();
+        EXPECT_EQ(fresh.accepted + fresh.dropped + fresh.samples + fresh.sharedTime, 0u);
+        EXPECT_EQ(fresh.inputRateHz, 0.0);
+    }
+}
+
+struct SharedTimeCase {
+    const char* name;
+    std::int64_t stepUs;
+    std::vector<Report> reports;
+    std::vector<std::int64_t> accepted;  // the places of the accepted reports, us
+    std::uint64_t sharedTime;
+};
+
+// Reports stamped alike are dropped, or, with a step, spread from the last
+// accepted report's place; a spread that reaches the next time is dropped.
+// Each report's x is its number and gaps are held, not bridged, so the 1 ms
+// grid's x changes exactly at the accepted reports' places.
+TEST(ResamplerRules, SharedTimesAreDroppedOrSpread) {
+    const SharedTimeCase cases[] = {
+        {"without a step, all but the first of a packet are dropped",
+         0,
+         {{0, 1, 0, 0}, {0, 2, 0, 0}, {0, 3, 0, 0}, {15000, 4, 0, 0}, {15000, 5, 0, 0}},
+         {0, 15000},
+         3},
+        {"packets of three at 200 Hz spread to a steady 200 Hz",
+         5000,
+         {{0, 1, 0, 0}, {0, 2, 0, 0}, {0, 3, 0, 0}, {15000, 4, 0, 0}, {15000, 5, 0, 0}},
+         {0, 5000, 10000, 15000, 20000},
+         3},
+        {"a spread that reaches the next packet's time drops it",
+         8000,
+         {{0, 1, 0, 0}, {0, 2, 0, 0}, {0, 3, 0, 0}, {15000, 4, 0, 0}, {25000, 5, 0, 0}},
+         {0, 8000, 16000, 25000},
+         2},
+        {"shared with the last accepted report, not with a dropped one",
+         1000,
+         {{10, 1, 0, 0}, {5, 2, 0, 0}, {5, 3, 0, 0}, {10, 4, 0, 0}},
+         {10, 1010},
+         1},
+    };
+    for (const SharedTimeCase& c : cases) {
+        for (const Feed feed : bothFeeds) {
+            ResamplerConfig config = configOf(1000, 0);
+            config.sharedTimeStepUs = c.stepUs;
+            Resampler resampler(config);
+            std::vector<std::int64_t> places;
+            float lastX = 0.0f;
+            for (const GridSample& s : feed(resampler, c.reports)) {
+                if (s.x != lastX) {
+                    places.push_back(s.tUs);
+                    lastX = s.x;
+                }
+            }
+            EXPECT_EQ(places, c.accepted) << c.name;
+            const pexlan_sports::InputCounters counters = resampler.counters();
+            EXPECT_EQ(counters.sharedTime, c.sharedTime) << c.name;
+            EXPECT_EQ(counters.accepted, c.accepted.size()) << c.name;
+            EXPECT_EQ(counters.dropped, c.reports.size() - c.accepted.size()) << c.name;
+        }
+    }
 }
 
 // A map that scales up can turn a finite report infinite; that counts too.
@@ -451,6 +584,7 @@ struct ConfigCase {  // NOLINT(clang-analyzer-optin.performance.Padding)
     int rateHz;
     std::int64_t maxGapUs;
     pexlan_sports::InputStatus expected;
+    std::int64_t sharedTimeStepUs = 0;
 };
 
 TEST(ResamplerRules, RefusesConfigsOutsideTheirRange) {
@@ -462,9 +596,12 @@ TEST(ResamplerRules, RefusesConfigsOutsideTheirRange) {
         {-100, 50000, InputStatus::badRate},
         {1000001, 50000, InputStatus::badRate},
         {100, -1, InputStatus::badMaxGap},
+        {100, 0, InputStatus::ok, 5000},
+        {100, 0, InputStatus::badSharedTimeStep, -1},
     };
     for (const ConfigCase& c : cases) {
-        const ResamplerConfig config = configOf(c.rateHz, c.maxGapUs);
+        ResamplerConfig config = configOf(c.rateHz, c.maxGapUs);
+        config.sharedTimeStepUs = c.sharedTimeStepUs;
         EXPECT_EQ(config.check(), c.expected) << c.rateHz << " " << c.maxGapUs;
         if (c.expected == InputStatus::ok) {
             EXPECT_NO_THROW(Resampler{config});

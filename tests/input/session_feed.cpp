@@ -46,18 +46,31 @@ Vec3 sessionAt(const std::vector<Vec3>& session, double tUs) {
                 static_cast<float>(lerp(a.z, b.z, fraction))};
 }
 
-struct Tracked {
-    std::vector<short> actions;
-    std::vector<float> deviations;
+// Collects the ends of a session's events, the open one last.
+struct EventEnds {
+    std::vector<Event> ends;
 
-    void feed(PexlanSports& tracker, float x, float y, float z) {
-        float deviation = 0, pitch = 0, roll = 0;
-        short action = 0;
-        tracker.pexlanSpors(x, y, z, deviation, action, pitch, roll);
-        actions.push_back(action);
-        deviations.push_back(deviation);
+    void operator()(const Event& event) {
+        if (event.phase == pexlan_sports::EventPhase::end) {
+            ends.push_back(event);
+        }
+    }
+
+    std::vector<Event> finished(pexlan_sports::Session& session) {
+        session.finish(*this);
+        return ends;
     }
 };
+
+// The session's events for `samples` fed as steady samples, one per report.
+std::vector<Event> steadyEventsOf(const std::vector<pexlan_sports::Report>& samples) {
+    auto session = std::make_unique<pexlan_sports::Session>();
+    EventEnds events;
+    for (const pexlan_sports::Report& sample : samples) {
+        session->pushSteady(sample, events);
+    }
+    return events.finished(*session);
+}
 
 }  // namespace
 
@@ -83,49 +96,25 @@ std::vector<pexlan_sports::Report> renderReports(const std::vector<Vec3>& sessio
     }
 }
 
-std::vector<Event> eventsOf(const std::vector<short>& actions,
-                            const std::vector<float>& deviations) {
-    std::vector<Event> events;
-    for (std::size_t i = 0; i < actions.size(); ++i) {
-        if (actions[i] == ActionNone) {
-            continue;
-        }
-        if (i > 0 && actions[i - 1] == actions[i]) {
-            events.back().last = i;
-            events.back().peakDeviation = std::fmax(events.back().peakDeviation, deviations[i]);
-        } else {
-            events.push_back(Event{actions[i], i, i, deviations[i]});
-        }
-    }
-    return events;
-}
-
 std::vector<Event> steadyEvents(const std::vector<Vec3>& session) {
-    auto tracker = std::make_unique<PexlanSports>();
-    Tracked tracked;
+    std::vector<pexlan_sports::Report> samples;
     for (const Vec3& v : session) {
-        tracked.feed(*tracker, v.x, v.y, v.z);
+        samples.push_back({0, v.x, v.y, v.z});
     }
-    return eventsOf(tracked.actions, tracked.deviations);
+    return steadyEventsOf(samples);
 }
 
 std::vector<Event> adaptedEvents(const std::vector<pexlan_sports::Report>& reports) {
-    auto input = std::make_unique<pexlan_sports::TrackedInput>();
-    Tracked tracked;
-    input->push(reports.data(), reports.size(), [&tracked](const pexlan_sports::TrackedSample& s) {
-        tracked.actions.push_back(s.action);
-        tracked.deviations.push_back(s.deviation);
-    });
-    return eventsOf(tracked.actions, tracked.deviations);
+    auto session = std::make_unique<pexlan_sports::Session>();
+    EventEnds events;
+    for (const pexlan_sports::Report& report : reports) {
+        session->push(report, events);
+    }
+    return events.finished(*session);
 }
 
 std::vector<Event> unadaptedEvents(const std::vector<pexlan_sports::Report>& reports) {
-    auto tracker = std::make_unique<PexlanSports>();
-    Tracked tracked;
-    for (const pexlan_sports::Report& r : reports) {
-        tracked.feed(*tracker, r.x, r.y, r.z);
-    }
-    return eventsOf(tracked.actions, tracked.deviations);
+    return steadyEventsOf(reports);
 }
 
 bool sameActions(const std::vector<Event>& a, const std::vector<Event>& b) {

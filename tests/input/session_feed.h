@@ -1,7 +1,7 @@
 // The bundled sessions as a real device would report them: rendered at other
 // rates with jittered timestamps and dropped reports, then fed to a tracker
-// either through the adapter or one report per call. Events are what the
-// tools call events: runs of consecutive samples with the same nonzero action.
+// either through the adapter or one report per call, through the library's
+// session, whose events are the ones every tool and binding reports.
 #ifndef PEXLAN_INPUT_SESSION_FEED_H
 #define PEXLAN_INPUT_SESSION_FEED_H
 
@@ -19,12 +19,7 @@ struct Vec3 {
     float x, y, z;  // g
 };
 
-struct Event {
-    short action;         // ActionCode, never ActionNone
-    std::size_t first;    // index of its first sample
-    std::size_t last;     // index of its last sample
-    float peakDeviation;  // largest deviation within it, g
-};
+using pexlan_sports::Event;
 
 // How the session is reported. The first report falls on the session's
 // first sample, so the adapter's 100 Hz grid falls on the session's samples
@@ -46,9 +41,7 @@ std::vector<Vec3> loadSession(const std::string& path);
 std::vector<pexlan_sports::Report> renderReports(const std::vector<Vec3>& session,
                                                  const Rendering& rendering);
 
-// Runs of equal nonzero action.
-std::vector<Event> eventsOf(const std::vector<short>& actions,
-                            const std::vector<float>& deviations);
+// The events' ends, the open one finished at the end of the stream.
 
 // The session fed to a tracker sample by sample, at its own steady rate.
 std::vector<Event> steadyEvents(const std::vector<Vec3>& session);

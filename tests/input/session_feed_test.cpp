@@ -41,9 +41,11 @@ TEST_P(SessionThroughAdapter, GivesTheSteadyFeedsEvents) {
         const std::vector<Event> adapted = adaptedEvents(renderReports(session, rendering));
         ASSERT_TRUE(sameActions(adapted, steady)) << "seed " << seed;
         for (std::size_t i = 0; i < steady.size(); ++i) {
-            EXPECT_LE(std::labs(static_cast<long>(adapted[i].first - steady[i].first)), startSlack)
+            EXPECT_LE(std::labs(static_cast<long>(adapted[i].firstIndex - steady[i].firstIndex)),
+                      startSlack)
                 << "seed " << seed << ", event " << i;
-            EXPECT_LE(std::labs(static_cast<long>(adapted[i].last - steady[i].last)), endSlack)
+            EXPECT_LE(std::labs(static_cast<long>(adapted[i].lastIndex - steady[i].lastIndex)),
+                      endSlack)
                 << "seed " << seed << ", event " << i;
         }
     }

@@ -252,6 +252,54 @@ INSTANTIATE_TEST_SUITE_P(Bundled, LiveSdlSessions,
                          ::testing::Values("mixed_session.csv", "pump_workout.csv",
                                            "tennis_rally.csv"));
 
+// A session that stops in the middle of a stroke (mixed_session's first,
+// side- over samples 62 to 77) still shows that stroke: when the session
+// ends, and when the controller is unplugged.
+class LiveSdlCut : public LiveSdl {
+  protected:
+    static constexpr std::uint64_t cutUs = deviceClockStartUs + 700000;  // sample 70
+
+    void pushUntilTheCut(SDL_JoystickID pad) {
+        for (const SensorReport& report : renderAsSdlReports("mixed_session.csv")) {
+            if (report.timeUs < cutUs) {
+                pushSensorReport(pad, report);
+            }
+        }
+    }
+
+    static void expectTheCutStroke(const std::string& csv) {
+        const std::vector<std::string> events = columns(csv, {"action"});
+        ASSERT_EQ(events, std::vector<std::string>{"side-,"}) << csv;
+        const std::vector<std::string> last = columns(csv, {"last_sample"});
+        EXPECT_LE(std::abs(std::stoi(last[0]) - 69), edgeToleranceSamples) << csv;
+    }
+};
+
+TEST_F(LiveSdlCut, OpenEventEndsWhenTheSessionEnds) {
+    pushUntilTheCut(attachVirtualPad());
+    pushQuit();
+    TemporaryFile out;
+    LiveOptions options;
+    options.plainEvents = true;
+    ASSERT_EQ(runLive(options, out.get(), virtualPadHasAccelerometer), 0);
+    expectTheCutStroke(out.text());
+}
+
+TEST_F(LiveSdlCut, OpenEventEndsWhenTheControllerIsUnplugged) {
+    TemporaryFile out;
+    LiveDisplay display(out.get(), LiveDisplay::Style::Plain);
+    LiveSession session(display, nullptr, pexlan_sports::AxisMap::sdl());
+    SdlControllers controllers(session, virtualPadHasAccelerometer);
+    const SDL_JoystickID pad = attachVirtualPad();
+    handleQueuedEvents(controllers);
+    pushUntilTheCut(pad);
+    handleQueuedEvents(controllers);
+    detach(pad);
+    handleQueuedEvents(controllers);
+    ASSERT_EQ(session.trackedControllers(), 0u);
+    expectTheCutStroke(out.text());
+}
+
 TEST_F(LiveSdl, TerminalShowsEventLinesAndTheSummary) {
     pushSession("mixed_session.csv");
     TemporaryFile out;
@@ -358,7 +406,8 @@ TEST(LiveDisplayTerminal, RedrawsTheLiveLinesBelowEachNewLine) {
     const std::vector<ControllerStatus> pads = {{0, "DualSense", 1000.4, 0.5f, -0.25f, 0},
                                                 {3, "Joy-Con (L)", 200, 0, 0, 5}};
     display.status(pads);
-    const pexlan::replay::Event thrust{5, 40, 48, 2.5f, 0, 400000, 480000};
+    const pexlan_sports::Event thrust{
+        pexlan_sports::EventPhase::end, 5, 40, 48, 400000, 480000, 2.5f, 0};
     display.event({3, "Joy-Con (L)", thrust});
     const std::string first =
         "#0   DualSense                 1000 Hz  pitch  +28.6  roll   -14.3  none\n";

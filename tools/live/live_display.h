@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "event_log.h"
+#include "pexlan_sports_input.h"
 
 namespace pexlan::live {
 
@@ -27,7 +27,7 @@ struct ControllerStatus {
 struct ControllerEvent {
     int id;
     std::string name;
-    replay::Event event;
+    pexlan_sports::Event event;
 };
 
 class LiveDisplay {

@@ -26,22 +26,37 @@ _Static_assert(offsetof(PexlanSportsGridSample, x) == 8, "readSamples");
 _Static_assert(offsetof(PexlanSportsGridSample, y) == 12, "readSamples");
 _Static_assert(offsetof(PexlanSportsGridSample, z) == 16, "readSamples");
 
-_Static_assert(sizeof(PexlanSportsTrackedSample) == 40, "TRACKED_SAMPLE_BYTES");
-_Static_assert(offsetof(PexlanSportsTrackedSample, t_us) == 0, "readSamples");
-_Static_assert(offsetof(PexlanSportsTrackedSample, x) == 8, "readSamples");
-_Static_assert(offsetof(PexlanSportsTrackedSample, y) == 12, "readSamples");
-_Static_assert(offsetof(PexlanSportsTrackedSample, z) == 16, "readSamples");
-_Static_assert(offsetof(PexlanSportsTrackedSample, deviation) == 20, "readSamples");
-_Static_assert(offsetof(PexlanSportsTrackedSample, action) == 24, "readSamples");
-_Static_assert(offsetof(PexlanSportsTrackedSample, pitch) == 28, "readSamples");
-_Static_assert(offsetof(PexlanSportsTrackedSample, roll) == 32, "readSamples");
+_Static_assert(sizeof(PexlanSportsTrackedSample) == 48, "TRACKED_SAMPLE_BYTES");
+_Static_assert(offsetof(PexlanSportsTrackedSample, index) == 0, "readTrackedSamples");
+_Static_assert(offsetof(PexlanSportsTrackedSample, t_us) == 8, "readTrackedSamples");
+_Static_assert(offsetof(PexlanSportsTrackedSample, x) == 16, "readTrackedSamples");
+_Static_assert(offsetof(PexlanSportsTrackedSample, y) == 20, "readTrackedSamples");
+_Static_assert(offsetof(PexlanSportsTrackedSample, z) == 24, "readTrackedSamples");
+_Static_assert(offsetof(PexlanSportsTrackedSample, deviation) == 28, "readTrackedSamples");
+_Static_assert(offsetof(PexlanSportsTrackedSample, action) == 32, "readTrackedSamples");
+_Static_assert(offsetof(PexlanSportsTrackedSample, pitch) == 36, "readTrackedSamples");
+_Static_assert(offsetof(PexlanSportsTrackedSample, roll) == 40, "readTrackedSamples");
+_Static_assert(offsetof(PexlanSportsTrackedSample, abs_lift) == 44, "readTrackedSamples");
 
-_Static_assert(sizeof(PexlanSportsResamplerConfig) == 48, "CONFIG_BYTES");
+_Static_assert(sizeof(PexlanSportsEvent) == 56, "EVENT_BYTES");
+_Static_assert(offsetof(PexlanSportsEvent, phase) == 0, "readEvent");
+_Static_assert(offsetof(PexlanSportsEvent, action) == 4, "readEvent");
+_Static_assert(offsetof(PexlanSportsEvent, first_index) == 8, "readEvent");
+_Static_assert(offsetof(PexlanSportsEvent, last_index) == 16, "readEvent");
+_Static_assert(offsetof(PexlanSportsEvent, duration_samples) == 24, "readEvent");
+_Static_assert(offsetof(PexlanSportsEvent, first_us) == 32, "readEvent");
+_Static_assert(offsetof(PexlanSportsEvent, last_us) == 40, "readEvent");
+_Static_assert(offsetof(PexlanSportsEvent, peak_deviation) == 48, "readEvent");
+_Static_assert(offsetof(PexlanSportsEvent, peak_abs_lift) == 52, "readEvent");
+
+_Static_assert(sizeof(PexlanSportsResamplerConfig) == 64, "CONFIG_BYTES");
 _Static_assert(offsetof(PexlanSportsResamplerConfig, rate_hz) == 0, "CONFIG_RATE_AT");
 _Static_assert(offsetof(PexlanSportsResamplerConfig, max_gap_us) == 8, "CONFIG_MAX_GAP_AT");
 _Static_assert(offsetof(PexlanSportsResamplerConfig, axes) == 16, "CONFIG_AXES_AT");
+_Static_assert(offsetof(PexlanSportsResamplerConfig, shared_time_step_us) == 56,
+               "CONFIG_SHARED_STEP_AT");
 
-_Static_assert(sizeof(PexlanSportsInputCounters) == 64, "COUNTERS_BYTES");
+_Static_assert(sizeof(PexlanSportsInputCounters) == 72, "COUNTERS_BYTES");
 _Static_assert(offsetof(PexlanSportsInputCounters, accepted) == 0, "readCounters");
 _Static_assert(offsetof(PexlanSportsInputCounters, dropped) == 8, "readCounters");
 _Static_assert(offsetof(PexlanSportsInputCounters, held_gaps) == 16, "readCounters");
@@ -50,3 +65,4 @@ _Static_assert(offsetof(PexlanSportsInputCounters, samples) == 32, "readCounters
 _Static_assert(offsetof(PexlanSportsInputCounters, first_us) == 40, "readCounters");
 _Static_assert(offsetof(PexlanSportsInputCounters, last_us) == 48, "readCounters");
 _Static_assert(offsetof(PexlanSportsInputCounters, input_rate_hz) == 56, "readCounters");
+_Static_assert(offsetof(PexlanSportsInputCounters, shared_time) == 64, "readCounters");

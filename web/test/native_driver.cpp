@@ -7,15 +7,17 @@
 //
 // Mode "reports RATE_HZ MAX_GAP_US AXES": reads PexlanSportsReport records
 // (24 bytes: int64 time in us, float32 x, y, z, 4 bytes of padding), feeds them
-// through the input adapter and its tracker (pexlan_sports_input_c.h), and
-// writes one PexlanSportsTrackedSample (40 bytes) per grid sample, then the
-// adapter's PexlanSportsInputCounters (64 bytes).
+// through a session (pexlan_sports_input_c.h), finishes it, and writes the
+// number of tracked samples (uint64) and one PexlanSportsTrackedSample
+// (48 bytes) each, the number of events (uint64) and one PexlanSportsEvent
+// (56 bytes) each, then the adapter's PexlanSportsInputCounters (72 bytes).
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include "pexlan_sports.h"
 #include "pexlan_sports_input_c.h"
@@ -58,51 +60,73 @@ int writeOutputs() {
                : 1;
 }
 
-struct InputDeleter {
-    void operator()(PexlanSportsTrackedInput* input) const {
-        pexlan_sports_tracked_input_destroy(input);
-    }
+struct SessionDeleter {
+    void operator()(PexlanSportsSession* session) const { pexlan_sports_session_destroy(session); }
 };
-using TrackedInputPointer = std::unique_ptr<PexlanSportsTrackedInput, InputDeleter>;
+using SessionPointer = std::unique_ptr<PexlanSportsSession, SessionDeleter>;
 
-// The adapter as the arguments configure it, or null after saying why.
-TrackedInputPointer createInput(const char* rateHz, const char* maxGapUs, const char* axes) {
+// The session as the arguments configure it, or null after saying why.
+SessionPointer createSession(const char* rateHz, const char* maxGapUs, const char* axes) {
     PexlanSportsResamplerConfig config;
     pexlan_sports_resampler_config_init(&config);
     config.rate_hz = static_cast<std::int32_t>(std::strtol(rateHz, nullptr, 10));
     config.max_gap_us = std::strtoll(maxGapUs, nullptr, 10);
-    PexlanSportsInputStatus status = pexlan_sports_axis_map_by_name(axes, &config.axes);
-    TrackedInputPointer input;
+    PexlanSportsInputStatus status = pexlan_sports_axis_map_parse(axes, 1.0, &config.axes);
+    SessionPointer session;
     if (status == PEXLAN_SPORTS_INPUT_OK) {
-        input.reset(pexlan_sports_tracked_input_create(&config, &status));
+        session.reset(pexlan_sports_session_create(&config, &status));
     }
-    if (!input) {
+    if (!session) {
         std::fprintf(stderr, "native_driver: %s\n", pexlan_sports_input_status_message(status));
     }
-    return input;
+    return session;
 }
 
-void writeTrackedSample(void*, const PexlanSportsTrackedSample* sample) {
-    std::fwrite(sample, sizeof *sample, 1, stdout);
+struct Collected {
+    std::vector<PexlanSportsTrackedSample> samples;
+    std::vector<PexlanSportsEvent> events;
+};
+
+void collectSample(void* context, const PexlanSportsTrackedSample* sample) {
+    static_cast<Collected*>(context)->samples.push_back(*sample);
 }
 
-// Pushes the reports in chunks through the callback interface, a different
-// path from the one the JavaScript layer takes, so the comparison also shows
-// that the output does not depend on how reports reach the adapter.
+void collectEvent(void* context, const PexlanSportsEvent* event) {
+    static_cast<Collected*>(context)->events.push_back(*event);
+}
+
+template <typename Record>
+void writeCounted(const std::vector<Record>& records) {
+    const std::uint64_t count = records.size();
+    std::fwrite(&count, sizeof count, 1, stdout);
+    std::fwrite(records.data(), sizeof(Record), records.size(), stdout);
+}
+
+// Pushes the reports one at a time through the callback interface, a
+// different path from the one the JavaScript layer takes, so the comparison
+// also shows that the output does not depend on how reports reach the
+// session.
 int writeTrackedReports(const char* rateHz, const char* maxGapUs, const char* axes) {
-    TrackedInputPointer input = createInput(rateHz, maxGapUs, axes);
-    if (!input) {
+    SessionPointer session = createSession(rateHz, maxGapUs, axes);
+    if (!session) {
         return 1;
     }
-    constexpr std::size_t chunkReports = 1000;
-    static PexlanSportsReport reports[chunkReports];
-    std::size_t count;
-    while ((count = std::fread(reports, sizeof reports[0], chunkReports, stdin)) > 0) {
-        pexlan_sports_tracked_input_push_batch(input.get(), reports, count, writeTrackedSample,
-                                               nullptr);
+    Collected collected;
+    PexlanSportsReport report;
+    while (std::fread(&report, sizeof report, 1, stdin) == 1) {
+        pexlan_sports_session_push(session.get(), report.t_us, report.x, report.y, report.z,
+                                   collectEvent, collectSample, &collected);
     }
+    PexlanSportsEvent end;
+    int ended = 0;
+    pexlan_sports_session_finish(session.get(), &end, &ended);
+    if (ended != 0) {
+        collected.events.push_back(end);
+    }
+    writeCounted(collected.samples);
+    writeCounted(collected.events);
     PexlanSportsInputCounters counters;
-    pexlan_sports_tracked_input_counters(input.get(), &counters);
+    pexlan_sports_session_counters(session.get(), &counters);
     std::fwrite(&counters, sizeof counters, 1, stdout);
     return 0;
 }

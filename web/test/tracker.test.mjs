@@ -208,11 +208,12 @@ describe('the module exports the C API', () => {
 // --- The input adapter: reports at a device's own rate ---
 
 const REPORT_BYTES = 24; // PexlanSportsReport, as the native driver reads it
-const TRACKED_BYTES = 40; // PexlanSportsTrackedSample, as it writes them
-const COUNTER_BYTES = 64; // PexlanSportsInputCounters, written last
+const TRACKED_BYTES = 48; // PexlanSportsTrackedSample, as it writes them
+const EVENT_BYTES = 56; // PexlanSportsEvent
+const COUNT_BYTES = 8; // uint64 before the samples and before the events
 
-// The native adapter and tracker over reports: the columns TrackedInput.push
-// returns, and the counters.
+// The native session over reports: the columns and events Session.push
+// returns (its events followed by finish()'s), and the counters.
 function runNativeReports({ times, values }, { rateHz, maxGapUs, axes }) {
     const records = new DataView(new ArrayBuffer(times.length * REPORT_BYTES));
     for (let i = 0; i < times.length; ++i) {
@@ -224,7 +225,7 @@ function runNativeReports({ times, values }, { rateHz, maxGapUs, axes }) {
     const bytes = runDriver('reports', new Uint8Array(records.buffer),
         [String(rateHz), String(maxGapUs), axes]);
     const view = new DataView(bytes.buffer, bytes.byteOffset, bytes.byteLength);
-    const count = (bytes.byteLength - COUNTER_BYTES) / TRACKED_BYTES;
+    const count = Number(view.getBigUint64(0, true));
     const out = {
         times: new Float64Array(count),
         values: new Float32Array(3 * count),
@@ -232,19 +233,39 @@ function runNativeReports({ times, values }, { rateHz, maxGapUs, axes }) {
         action: new Int32Array(count),
         pitch: new Float32Array(count),
         roll: new Float32Array(count),
+        absLift: new Float32Array(count),
     };
     for (let i = 0; i < count; ++i) {
-        const at = i * TRACKED_BYTES;
-        out.times[i] = Number(view.getBigInt64(at, true));
+        const at = COUNT_BYTES + i * TRACKED_BYTES;
+        out.times[i] = Number(view.getBigInt64(at + 8, true));
         for (let axis = 0; axis < 3; ++axis) {
-            out.values[3 * i + axis] = view.getFloat32(at + 8 + 4 * axis, true);
+            out.values[3 * i + axis] = view.getFloat32(at + 16 + 4 * axis, true);
         }
-        out.deviation[i] = view.getFloat32(at + 20, true);
-        out.action[i] = view.getInt32(at + 24, true);
-        out.pitch[i] = view.getFloat32(at + 28, true);
-        out.roll[i] = view.getFloat32(at + 32, true);
+        out.deviation[i] = view.getFloat32(at + 28, true);
+        out.action[i] = view.getInt32(at + 32, true);
+        out.pitch[i] = view.getFloat32(at + 36, true);
+        out.roll[i] = view.getFloat32(at + 40, true);
+        out.absLift[i] = view.getFloat32(at + 44, true);
     }
-    const at = count * TRACKED_BYTES;
+    let at = COUNT_BYTES + count * TRACKED_BYTES;
+    const eventCount = Number(view.getBigUint64(at, true));
+    at += COUNT_BYTES;
+    const phases = [undefined, 'onset', 'end'];
+    const events = Array.from({ length: eventCount }, (_, i) => {
+        const e = at + i * EVENT_BYTES;
+        return {
+            phase: phases[view.getInt32(e, true)],
+            action: view.getInt32(e + 4, true),
+            firstIndex: Number(view.getBigUint64(e + 8, true)),
+            lastIndex: Number(view.getBigUint64(e + 16, true)),
+            durationSamples: Number(view.getBigUint64(e + 24, true)),
+            firstUs: Number(view.getBigInt64(e + 32, true)),
+            lastUs: Number(view.getBigInt64(e + 40, true)),
+            peakDeviation: view.getFloat32(e + 48, true),
+            peakAbsLift: view.getFloat32(e + 52, true),
+        };
+    });
+    at += eventCount * EVENT_BYTES;
     const counter = (offset) => Number(view.getBigUint64(at + offset, true));
     const counters = {
         accepted: counter(0),
@@ -255,8 +276,9 @@ function runNativeReports({ times, values }, { rateHz, maxGapUs, axes }) {
         firstUs: Number(view.getBigInt64(at + 40, true)),
         lastUs: Number(view.getBigInt64(at + 48, true)),
         inputRateHz: view.getFloat64(at + 56, true),
+        sharedTime: counter(64),
     };
-    return { out, counters };
+    return { out, events, counters };
 }
 
 // Bit for bit, NaN payloads included, with the first difference named.
@@ -275,7 +297,7 @@ function assertSameColumns(actual, expected, keys) {
 }
 
 const GRID_KEYS = ['times', 'values'];
-const TRACKED_KEYS = [...GRID_KEYS, 'deviation', 'action', 'pitch', 'roll'];
+const TRACKED_KEYS = [...GRID_KEYS, 'deviation', 'action', 'pitch', 'roll', 'absLift'];
 
 // Pushes the reports in batches of the given sizes, cycling; returns the
 // concatenated columns.
@@ -286,7 +308,7 @@ function pushInBatches(input, { times, values }, sizes) {
         parts.push(input.push(times.subarray(from, to), values.subarray(3 * from, 3 * to)));
         from = to;
     }
-    return Object.fromEntries(Object.keys(parts[0]).map((key) => {
+    return Object.fromEntries(Object.keys(parts[0]).filter((key) => key !== 'events').map((key) => {
         const joined = new parts[0][key].constructor(parts.reduce((n, p) => n + p[key].length, 0));
         parts.reduce((at, p) => (joined.set(p[key], at), at + p[key].length), 0);
         return [key, joined];
@@ -295,9 +317,9 @@ function pushInBatches(input, { times, values }, sizes) {
 
 describe('input adapter: WebAssembly against the native library', () => {
     let Resampler;
-    let TrackedInput;
+    let Session;
     before(async () => {
-        ({ Resampler, TrackedInput } = await loadTrackerModule());
+        ({ Resampler, Session } = await loadTrackerModule());
     });
 
     // Device rates around the grid's, each with its own axes.
@@ -323,12 +345,15 @@ describe('input adapter: WebAssembly against the native library', () => {
                     JSON.stringify(native.counters));
             });
 
-            test('TrackedInput gives the same samples, outputs and counters', () => {
-                const input = new TrackedInput(options);
-                assertSameColumns(input.push(reports.times, reports.values), native.out,
-                    TRACKED_KEYS);
-                assert.deepEqual(input.counters, native.counters);
-                input.dispose();
+            test('Session gives the same samples, outputs, events and counters', () => {
+                const session = new Session(options);
+                const out = session.push(reports.times, reports.values);
+                assertSameColumns(out, native.out, TRACKED_KEYS);
+                const end = session.finish();
+                assert.deepEqual(end ? [...out.events, end] : out.events, native.events);
+                assert.ok(native.events.length > 0, 'the stream should give events');
+                assert.deepEqual(session.counters, native.counters);
+                session.dispose();
             });
 
             test('Resampler gives the same samples whatever the batches', () => {
@@ -343,7 +368,7 @@ describe('input adapter: WebAssembly against the native library', () => {
 
             test('a copy taken mid-stream continues like the original', () => {
                 const at = 5003;
-                const original = new TrackedInput(options);
+                const original = new Session(options);
                 const head = original.push(reports.times.subarray(0, at),
                     reports.values.subarray(0, 3 * at));
                 const copy = original.copy();
@@ -363,9 +388,9 @@ describe('input adapter: WebAssembly against the native library', () => {
 
 describe('input adapter wrapper', () => {
     let Resampler;
-    let TrackedInput;
+    let Session;
     before(async () => {
-        ({ Resampler, TrackedInput } = await loadTrackerModule());
+        ({ Resampler, Session } = await loadTrackerModule());
     });
 
     test('a steady 100 Hz remote stream comes out unchanged', () => {
@@ -393,10 +418,10 @@ describe('input adapter wrapper', () => {
         const mirrored = { sourceAxis: [0, 1, 2], sign: [1, 1, -1], unitsPerG: 1 };
         assert.throws(() => new Resampler({ axes: mirrored }), /mirror/i);
         assert.throws(() => new Resampler({ axes: 'upside-down' }), RangeError);
-        assert.throws(() => new TrackedInput({ rateHz: 0 }), RangeError);
-        assert.throws(() => new TrackedInput({ rateHz: 99.5 }), RangeError);
-        assert.throws(() => new TrackedInput({ maxGapUs: -1 }), RangeError);
-        assert.throws(() => new Resampler(new TrackedInput()), TypeError);
+        assert.throws(() => new Session({ rateHz: 0 }), RangeError);
+        assert.throws(() => new Session({ rateHz: 99.5 }), RangeError);
+        assert.throws(() => new Session({ maxGapUs: -1 }), RangeError);
+        assert.throws(() => new Resampler(new Session()), TypeError);
     });
 
     test('a custom map that rotates is taken', () => {
@@ -408,7 +433,7 @@ describe('input adapter wrapper', () => {
     });
 
     test('reset forgets the reports, keeping the options', () => {
-        const input = new TrackedInput({ rateHz: 50 });
+        const input = new Session({ rateHz: 50 });
         const first = input.push([0, 40000], [0, 0, 1, 0, 0, 1]);
         input.reset();
         assert.equal(input.counters.accepted, 0);
