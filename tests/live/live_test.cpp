@@ -260,9 +260,9 @@ class LiveSdlCut : public LiveSdl {
     static constexpr std::uint64_t cutUs = deviceClockStartUs + 700000;  // sample 70
 
     void pushUntilTheCut(SDL_JoystickID pad) {
-        for (const SensorReport& report : renderAsSdlReports("mixed_session.csv")) {
+        for (const SensorReport& report : renderAsSdlReports(sessionPath("mixed_session.csv"))) {
             if (report.timeUs < cutUs) {
-                pushSensorReport(pad, report);
+                pushReport(pad, report);
             }
         }
     }
