@@ -418,8 +418,10 @@ class Outputs(unittest.TestCase):
                 session = live_session(folder, record, pipe=True)
                 try:
                     session.process.stdout.readline()  # the CSV header
-                    session.wait_for(lambda: line_count(partial_of(record)) > MID_SESSION_REPORTS,
-                                     "reports recorded")
+                    # The header line, then more than MID_SESSION_REPORTS reports.
+                    session.wait_for(
+                        lambda: line_count(partial_of(record)) > MID_SESSION_REPORTS + 1,
+                        "reports recorded")
                     stop(session)
                 finally:
                     status = session.end()
