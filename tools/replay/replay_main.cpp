@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "command_line.h"
+#include "ending_signals.h"
 #include "many_recordings.h"
 #include "output_file.h"
 #include "pexlan_sports_input.h"
@@ -97,8 +98,11 @@ with file, line and column) stops the replay after the output so far, unless
 --skip-bad skips such lines; so does an input with lines but no sample, and
 one refused as a whole (times in a unit no device reports in, a flag that
 contradicts the header). A file given with -o or --svg is replaced all or
-nothing (its mode and symlinks kept): it is left as it was unless the whole
-replay succeeds.
+nothing (its mode and symlinks kept), through a hidden temporary file beside
+it that is put on disk before the rename: it is left as it was unless the
+whole replay succeeds. A signal that stops the replay (Ctrl-C, SIGTERM,
+SIGHUP, SIGQUIT, a closed pipe) removes the temporary files first. A FIFO
+without a reader is waited for.
 Exit status: 0 success; 1 an output could not be written; 2 bad arguments,
 or an input that cannot be read, is malformed or is refused.
 
@@ -134,7 +138,7 @@ int replayOne(const ReplayOptions& options, const pexlan_sports::AxisMap* flagMa
               const std::string& input, OutputFile& output) {
     std::optional<OutputFile> svgOutput;
     if (!options.svgPath.empty()) {
-        svgOutput.emplace(options.svgPath);
+        svgOutput.emplace(options.svgPath, toolName);
         if (!reportedOpen(toolName, *svgOutput)) {
             return exitOutputFailed;
         }
@@ -185,7 +189,7 @@ int replay(const ReplayOptions& options, const pexlan_sports::AxisMap* flagMap) 
         std::fprintf(stderr, "%s: --svg draws one recording: give one input\n", toolName);
         return exitBadInput;
     }
-    OutputFile output(options.output);
+    OutputFile output(options.output, toolName);
     if (!reportedOpen(toolName, output)) {
         return exitOutputFailed;
     }
@@ -226,8 +230,8 @@ std::string checkGap(const std::string& text) {
 void describeOptions(CLI::App& app, ReplayOptions& options, std::string& resample) {
     app.add_option("inputs", options.inputs,
                    "Recordings to read, or directories of them; - or none reads standard input");
-    app.add_option("-o,--output", options.output,
-                   "File to write; - or none writes standard output");
+    app.add_option("-o,--output", options.output, "File to write; - or none writes standard output")
+        ->check(pexlan::tools::nonEmptyPath);
     app.add_option("--units", options.units,
                    "Units of x, y and z where the recording does not say: g (default) or ms2 "
                    "(m/s^2)")
@@ -235,7 +239,8 @@ void describeOptions(CLI::App& app, ReplayOptions& options, std::string& resampl
     auto* events = app.add_flag("--events", options.events, "One line per recognised event");
     app.add_flag("--summary", options.summary, "Samples and events per action")->excludes(events);
     app.add_option("--svg", options.svgPath,
-                   "Also draw the timeline: curves, deviation, pitch, roll and action bands");
+                   "Also draw the timeline: curves, deviation, pitch, roll and action bands")
+        ->check(pexlan::tools::nonEmptyPath);
     app.add_flag("--skip-bad", options.skipBad,
                  "Report malformed lines and skip them instead of stopping");
     auto* resampleOption =
@@ -284,6 +289,7 @@ void describeOptions(CLI::App& app, ReplayOptions& options, std::string& resampl
 // leave main: std::terminate then ends the program, as it should.
 // NOLINTNEXTLINE(bugprone-exception-escape)
 int main(int argc, char** argv) {
+    pexlan::tools::handleEndingSignals();
     CLI::App app{
         "Feeds a recording of accelerometer samples through a tracker and writes what it "
         "recognised: its outputs for every sample (the default), its events, or a summary; "
