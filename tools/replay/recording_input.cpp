@@ -15,8 +15,6 @@ namespace {
 // longest length before them.
 constexpr std::size_t readChunkBytes = 256u << 10;
 constexpr std::size_t bufferBytes = readChunkBytes + PEXLAN_SPORTS_RECORDING_MAX_LINE_BYTES + 2;
-// What next() hands on after the reports before it: a read failed.
-constexpr auto readFailed = static_cast<PexlanSportsRecordingStatus>(-1);
 
 // Whether reading `fd` now would return at once.
 bool hasInputReady(int fd) {
@@ -63,12 +61,10 @@ RecordingInput::Got RecordingInput::next(Report* reports, std::size_t capacity,
                                          std::size_t& count) {
     count = 0;
     while (true) {
-        if (pending_ != PEXLAN_SPORTS_RECORDING_MORE) {
-            const PexlanSportsRecordingStatus pending = pending_;
-            pending_ = PEXLAN_SPORTS_RECORDING_MORE;
-            return pending == PEXLAN_SPORTS_RECORDING_BAD_LINE  ? Got::BadLine
-                   : pending == PEXLAN_SPORTS_RECORDING_REFUSED ? Got::Refused
-                                                                : Got::ReadFailed;
+        if (pending_ != Got::Reports) {
+            const Got pending = pending_;
+            pending_ = Got::Reports;
+            return pending;
         }
         PexlanSportsRecordingProgress progress{};
         const PexlanSportsRecordingStatus status = pexlan_sports_recording_read(
@@ -81,7 +77,9 @@ RecordingInput::Got RecordingInput::next(Report* reports, std::size_t capacity,
             status == PEXLAN_SPORTS_RECORDING_REFUSED ||
             (status == PEXLAN_SPORTS_RECORDING_MORE && (count == 0 || regularFile_) && !fill());
         if (stopped) {
-            pending_ = status == PEXLAN_SPORTS_RECORDING_MORE ? readFailed : status;
+            pending_ = status == PEXLAN_SPORTS_RECORDING_BAD_LINE  ? Got::BadLine
+                       : status == PEXLAN_SPORTS_RECORDING_REFUSED ? Got::Refused
+                                                                   : Got::ReadFailed;
         } else if (status == PEXLAN_SPORTS_RECORDING_END && count == 0) {
             return Got::End;
         }

@@ -74,7 +74,7 @@ class RecordingInput {
     std::uint64_t bytesRead_ = 0;
     std::uint64_t size_ = 0;
     bool regularFile_ = false;
-    PexlanSportsRecordingStatus pending_ = PEXLAN_SPORTS_RECORDING_MORE;
+    Got pending_ = Got::Reports;  // what to say after the reports given, if anything
     std::function<void()> beforeWaiting_;
     std::string failure_;
 };
