@@ -7,6 +7,7 @@
 #ifndef PEXLAN_TEXT_PORTABLE_CHARCONV_H
 #define PEXLAN_TEXT_PORTABLE_CHARCONV_H
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdint>
@@ -238,8 +239,7 @@ inline char* toChars(char* out, float value) {
         const std::string scientific = detail::scientificText(digits, point);
         text += fixed.size() <= scientific.size() ? fixed : scientific;
     }
-    std::memcpy(out, text.data(), text.size());
-    return out + text.size();
+    return std::copy(text.begin(), text.end(), out);  // no terminating NUL, as std::to_chars
 }
 
 }  // namespace pexlan::tools::portable

@@ -275,7 +275,7 @@ TEST(RecordingReader, ReadsNumbersAsFromCharsDoes) {
     }
     std::string text = "x,y,z\n";
     for (const std::string& number : numbers) {
-        text += number + "," + number + "," + number + "\n";
+        text.append(number).append(",").append(number).append(",").append(number).append("\n");
     }
     for (const std::int32_t unit : {PEXLAN_SPORTS_ACCEL_G, PEXLAN_SPORTS_ACCEL_MS2}) {
         PexlanSportsRecordingOptions options = defaults();

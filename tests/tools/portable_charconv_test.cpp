@@ -12,6 +12,7 @@
 #include <cstring>
 #include <limits>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace pexlan::tools {
@@ -74,6 +75,14 @@ TEST(PortableCharconv, WritesFloatsAsToCharsDoes) {
     }
 }
 
+// The bits of a float or a double, to compare -0 with 0 and NaNs exactly.
+template <typename Real>
+auto bitsOfReal(Real value) {
+    std::conditional_t<sizeof(Real) == 4, std::uint32_t, std::uint64_t> bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
+    return bits;
+}
+
 template <typename Real>
 void expectSameReading(const std::string& text) {
     Real expected = 7;
@@ -87,7 +96,7 @@ void expectSameReading(const std::string& text) {
         EXPECT_TRUE(std::isnan(read)) << text;
         EXPECT_EQ(std::signbit(read), std::signbit(expected)) << text;
     } else {
-        EXPECT_EQ(std::memcmp(&read, &expected, sizeof read), 0) << text;
+        EXPECT_EQ(bitsOfReal(read), bitsOfReal(expected)) << text;
     }
 }
 
