@@ -131,6 +131,15 @@ const waitForLoaded = (page, name) => page.waitForFunction((n) =>
     document.getElementById('replay-status').textContent.includes(' in all') &&
     document.getElementById('sample-index').textContent === '0', name);
 
+// Chooses a recording from the list and waits for that load to end: the
+// status is cleared first, as the recording may be shown already (the page
+// opens on the first) and reading one takes a worker a moment.
+async function chooseRecording(page, url) {
+    await page.evaluate(() => { document.getElementById('replay-status').textContent = ''; });
+    await page.locator('#replay-choice').selectOption(url);
+    await waitForLoaded(page, url.split('/').pop());
+}
+
 const shownAction = (page) => page.locator('#action').getAttribute('data-action');
 
 async function shownEvents(page) {
@@ -428,13 +437,8 @@ describe('replay mode', { timeout: SUITE_TIMEOUT_MS }, () => {
         assert.deepEqual(offered, recordings.map((r) => r.url));
     });
 
-    // Chooses a recording and waits for that load to end: the status is
-    // cleared first, as the recording may be shown already (the page opens
-    // on the first) and reading one takes a worker a moment.
     async function choose(url) {
-        await page.evaluate(() => { document.getElementById('replay-status').textContent = ''; });
-        await page.locator('#replay-choice').selectOption(url);
-        await waitForLoaded(page, url.split('/').pop());
+        await chooseRecording(page, url);
         return page.locator('#replay-position').getAttribute('max');
     }
 
@@ -610,8 +614,7 @@ describe('keyboard, after the mouse', { timeout: SUITE_TIMEOUT_MS }, () => {
     test('after a recording is chosen from the list, → steps instead of choosing the next', async () => {
         const choice = page.locator('#replay-choice');
         await choice.focus();
-        await choice.selectOption(recordings[0].url);
-        await waitForLoaded(page, recordings[0].url.split('/').pop());
+        await chooseRecording(page, recordings[0].url);
         await page.keyboard.press('ArrowRight');
         await page.keyboard.press('ArrowRight');
         await waitForSample(page, 2);
