@@ -161,8 +161,7 @@ std::optional<ReaderOptions> readerOptions(const PexlanSportsRecordingOptions& f
 }
 
 Reader::Reader(ReaderOptions options)
-    : options_(std::move(options)), roleAt_(maxFields, NoRole), held_(heldMost) {
-}
+    : options_(std::move(options)), roleAt_(maxFields, NoRole), held_(heldMost) {}
 
 const Message* Reader::warning(std::size_t index) const {
     return index < warningCount_ ? &warnings_[index] : nullptr;
@@ -318,8 +317,10 @@ bool Reader::checkHeldTimes() {
         }
     }
     return first == nullptr ||
-           timesMakeADeviceRate(times, count, time_, options_.gridRateHz,
-                                MessageText(message_, first->line, first->timeColumn));
+           timesMakeADeviceRate(
+               times, count,
+               {time_.unit, time_.source, std::string_view(timeName_.data(), timeNameLength_)},
+               options_.gridRateHz, MessageText(message_, first->line, first->timeColumn));
 }
 
 // Gives the held entries, once released, in order: MORE when all are out.
@@ -642,9 +643,13 @@ bool Reader::settleUnits(const Names& names) {
                               << " says " << timeUnitWords(*statedTime) << ": drop --time-unit";
         return false;
     }
-    time_ = statedTime          ? TimeColumn{*statedTime, UnitSource::Header, timeName.text}
+    time_ = statedTime          ? TimeColumn{*statedTime, UnitSource::Header, {}}
             : options_.timeUnit ? TimeColumn{*options_.timeUnit, UnitSource::Caller, {}}
                                 : TimeColumn{TimeUnit::Seconds, UnitSource::Default, {}};
+    // The header's text is the caller's and gone by the time a message may
+    // quote the name: keep a copy.
+    timeNameLength_ = std::min(timeName.text.size(), timeName_.size());
+    std::copy_n(timeName.text.begin(), timeNameLength_, timeName_.begin());
     std::optional<AccelUnit> statedAccel;
     const Name* statedBy = nullptr;
     for (std::size_t role = XRole; role <= ZRole; ++role) {

@@ -159,7 +159,9 @@ class Reader {
     bool hasTime_ = false;
     bool naturalOrder_ = false;  // the columns are x,y,z or time,x,y,z
     char plainSeparator_ = 0;    // a comma or a semicolon, or 0 for blanks
-    TimeColumn time_{TimeUnit::Seconds, UnitSource::Default, {}};
+    TimeColumn time_{TimeUnit::Seconds, UnitSource::Default, {}};  // its name aside
+    std::array<char, 64> timeName_{};  // the header's name of the time column, cut to its room
+    std::size_t timeNameLength_ = 0;
     AccelColumns accel_{AccelUnit::G, UnitSource::Default};
 
     // Reports held back until their times' unit is checked.

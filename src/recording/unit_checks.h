@@ -26,7 +26,7 @@ constexpr double mostGridSamplesPerReport = 100;
 struct TimeColumn {
     TimeUnit unit;
     UnitSource source;
-    std::string_view name;  // the header's name of the column; empty without one
+    std::string_view name;  // the header's name of the column; empty without one (not owned)
 };
 
 // Whether the typical step between `times` (as written, in the column's

@@ -218,6 +218,13 @@ TEST(RecordingReader, HoldsReportsUntilTheirTimesAreChecked) {
     EXPECT_EQ(reading.badLines[0].line, 3u);
     EXPECT_TRUE(reading.refusals.empty());
 
+    // The refusal comes at the end of the input, long after the header's
+    // text was handed over, and still quotes its name.
+    const Reading late = readAll("t_s,x,y,z\n0,0,0,1\n0.2,0,0,1\n0.4,0,0,1\n", timed(1000), 1);
+    ASSERT_EQ(late.refusals.size(), 1u);
+    EXPECT_TRUE(contains(late.refusals[0].text, "as the header's 't_s' says"))
+        << late.refusals[0].text;
+
     const Reading refused = readAll("0,0,0,1\n1e9,0,0,1\n", timed(100));
     EXPECT_TRUE(refused.reports.empty());
     ASSERT_EQ(refused.refusals.size(), 1u);
