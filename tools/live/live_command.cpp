@@ -4,8 +4,11 @@
 
 #include "axis_check.h"
 #include "command_line.h"
+#include "event_loop.h"
+#include "live_loop.h"
 #include "live_session.h"
-#include "report_recorder.h"
+#include "recordings.h"
+#include "udp_events.h"
 
 namespace pexlan::live {
 
@@ -19,14 +22,47 @@ int noController(const SdlControllers& controllers) {
     return exitNoController;
 }
 
-int checkAxes(const LiveOptions& options, std::FILE* out,
+LiveDisplay::Style displayStyle(LiveOptions::Output output) {
+    switch (output) {
+        case LiveOptions::Output::Terminal:
+            return LiveDisplay::Style::Terminal;
+        case LiveOptions::Output::Json:
+            return LiveDisplay::Style::Json;
+        case LiveOptions::Output::Csv:
+            break;
+    }
+    return LiveDisplay::Style::Plain;
+}
+
+// What the session's sources and outputs on the network need: made before
+// the session starts, so that a bad address fails at once.
+struct Network {
+    std::vector<std::unique_ptr<bridge::UdpEvents>> udp;
+};
+
+bool startUdp(const LiveOptions& options, Network& network) {
+    for (const std::string& target : options.udpTargets) {
+        std::string error;
+        const std::optional<bridge::SocketAddress> address = bridge::resolveUdp(target, 0, error);
+        if (address) {
+            network.udp.push_back(std::make_unique<bridge::UdpEvents>(*address));
+            error = network.udp.back()->error();
+        }
+        if (!address || !network.udp.back()->isOpen()) {
+            std::fprintf(stderr, "pexlan-live: --udp %s: %s\n", target.c_str(), error.c_str());
+            return false;
+        }
+    }
+    return true;
+}
+
+int checkAxes(const LiveOptions& options, std::FILE* out, bridge::EventLoop& loop,
               SdlControllers::AccelerometerSwitch accelerometerSwitch) {
-    AxisCheck check(out, options.axes);
-    SdlControllers controllers(check, accelerometerSwitch);
+    AxisCheck check(out);
+    SdlControllers controllers(check, accelerometerSwitch, options.axes);
     std::fprintf(out, "%s\n", waitingMessage);
-    handleEvents(controllers, check, options.durationSeconds);
+    runLoop(loop, controllers, check, options.durationSeconds);
     if (check.done()) {
-        std::fputs(check.verdict().c_str(), out);
         return tools::exitSuccess;
     }
     if (!controllers.foundAccelerometer()) {
@@ -36,26 +72,32 @@ int checkAxes(const LiveOptions& options, std::FILE* out,
     return exitCheckIncomplete;
 }
 
-int track(const LiveOptions& options, std::FILE* out,
+int track(const LiveOptions& options, std::FILE* out, bridge::EventLoop& loop,
           SdlControllers::AccelerometerSwitch accelerometerSwitch) {
-    std::unique_ptr<ReportRecorder> recorder;
+    std::unique_ptr<Recordings> recordings;
     if (!options.recordPath.empty()) {
-        recorder = std::make_unique<ReportRecorder>(options.recordPath);
-        if (!tools::reportedOpen("pexlan-live", recorder->output())) {
+        recordings = std::make_unique<Recordings>(options.recordPath);
+        if (!tools::reportedOpen("pexlan-live", recordings->first().output())) {
             return tools::exitOutputFailed;
         }
     }
-    LiveDisplay display(
-        out, options.plainEvents ? LiveDisplay::Style::Plain : LiveDisplay::Style::Terminal);
-    LiveSession session(display, recorder.get(), options.axes);
-    SdlControllers controllers(session, accelerometerSwitch);
+    Network network;
+    if (!startUdp(options, network)) {
+        return exitNetworkFailed;
+    }
+    LiveDisplay display(out, displayStyle(options.output));
+    LiveSession session(display, recordings.get());
+    for (const auto& udp : network.udp) {
+        session.addListener(*udp);
+    }
+    SdlControllers controllers(session, accelerometerSwitch, options.axes);
     display.message(waitingMessage);
-    handleEvents(controllers, session, options.durationSeconds);
+    runLoop(loop, controllers, session, options.durationSeconds);
     session.finish();
-    if (!controllers.foundAccelerometer()) {
+    if (!session.anyConnected()) {
         return noController(controllers);  // an empty recording is not published
     }
-    if (recorder && !tools::commitReported("pexlan-live", recorder->output())) {
+    if (recordings && !recordings->commit("pexlan-live")) {
         return tools::exitOutputFailed;
     }
     return tools::exitSuccess;
@@ -70,8 +112,13 @@ int runLive(const LiveOptions& options, std::FILE* out,
                      sdl.error().c_str());
         return exitNoController;
     }
-    return options.checkAxes ? checkAxes(options, out, accelerometerSwitch)
-                             : track(options, out, accelerometerSwitch);
+    bridge::EventLoop loop;
+    if (!loop.started()) {
+        std::fprintf(stderr, "pexlan-live: cannot start the event loop\n");
+        return exitNetworkFailed;
+    }
+    return options.checkAxes ? checkAxes(options, out, loop, accelerometerSwitch)
+                             : track(options, out, loop, accelerometerSwitch);
 }
 
 }  // namespace pexlan::live

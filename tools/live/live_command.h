@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "pexlan_sports_input.h"
 #include "sdl_controllers.h"
@@ -14,13 +15,18 @@ namespace pexlan::live {
 
 constexpr int exitNoController = 3;     // no controller with an accelerometer was found
 constexpr int exitCheckIncomplete = 4;  // --check-axes ended before the three poses
+constexpr int exitNetworkFailed = 5;    // a source or output on the network could not start
 
 struct LiveOptions {
-    bool plainEvents = false;  // CSV event lines instead of the live display
+    enum class Output { Terminal, Csv, Json };
+    Output output = Output::Terminal;
     std::optional<double> durationSeconds;
     std::string recordPath;  // empty: no recording
     bool checkAxes = false;
-    pexlan_sports::AxisMap axes = pexlan_sports::AxisMap::sdl();
+    pexlan_sports::AxisMap axes = pexlan_sports::AxisMap::sdl();  // SDL's controllers
+    std::vector<std::string> dsuServers;                          // HOST[:PORT] each
+    pexlan_sports::AxisMap dsuAxes = pexlan_sports::AxisMap::dsu();
+    std::vector<std::string> udpTargets;  // HOST:PORT each
 };
 
 // Runs a session writing to `out`; messages go to standard error. Returns the

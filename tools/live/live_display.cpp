@@ -17,18 +17,20 @@ std::string shownName(const std::string& name) {
 }
 
 std::string statusLine(const ControllerStatus& c) {
-    char line[160];
-    std::snprintf(line, sizeof line, "#%-3d %-*s %5.0f Hz  pitch %+6.1f  roll %+7.1f  %s", c.id,
-                  shownNameLength, shownName(c.name).c_str(), c.reportRateHz,
-                  c.pitch * degreesPerRadian, c.roll * degreesPerRadian,
-                  tools::actionName(c.action));
+    char line[200];
+    std::snprintf(
+        line, sizeof line,
+        "#%-3d %-*s %5.0f Hz  pitch %+6.1f  roll %+7.1f  %-7s age %4.0f ms  delay %3.0f ms",
+        c.player, shownNameLength, shownName(c.name).c_str(), c.reportRateHz,
+        c.pitch * degreesPerRadian, c.roll * degreesPerRadian, tools::actionName(c.action), c.ageMs,
+        c.delayMs);
     return line;
 }
 
 std::string eventLine(const ControllerEvent& e) {
     char line[200];
     std::snprintf(line, sizeof line, "#%-3d %-*s %-7s %4.2f s  peak %4.2f g  samples %llu-%llu",
-                  e.id, shownNameLength, shownName(e.name).c_str(),
+                  e.player, shownNameLength, shownName(e.name).c_str(),
                   tools::actionName(e.event.action),
                   static_cast<double>(e.event.durationSamples()) / sampleRateHz,
                   static_cast<double>(e.event.peakDeviation),
@@ -39,38 +41,46 @@ std::string eventLine(const ControllerEvent& e) {
 }  // namespace
 
 std::string eventCsvRow(const ControllerEvent& e) {
-    std::string row = std::to_string(e.id) + ',';
+    std::string row = std::to_string(e.player) + ',';
     tools::appendEventCsv(row, e.event, true);
     return row;
 }
 
 LiveDisplay::LiveDisplay(std::FILE* out, Style style) : out_(out), style_(style) {
     if (style_ == Style::Plain) {
-        std::fprintf(out_, "controller,%s%s\n", tools::eventCsvColumns, tools::eventCsvTimeColumns);
+        std::fprintf(out_, "player,%s%s\n", tools::eventCsvColumns, tools::eventCsvTimeColumns);
         std::fflush(out_);
     }
 }
 
 void LiveDisplay::message(const std::string& text) {
-    if (style_ == Style::Plain) {
+    if (style_ != Style::Terminal) {
         std::fprintf(stderr, "pexlan-live: %s\n", text.c_str());
         return;
     }
     writeAboveStatus(text);
 }
 
-void LiveDisplay::event(const ControllerEvent& event) {
+void LiveDisplay::event(const ControllerEvent& event, const std::string& json) {
+    // A pipe's reader sees each event at once, not when a buffer fills.
+    if (style_ == Style::Json) {
+        std::fprintf(out_, "%s\n", json.c_str());
+        std::fflush(out_);
+        return;
+    }
+    if (event.event.phase != pexlan_sports::EventPhase::end) {
+        return;
+    }
     if (style_ == Style::Terminal) {
         writeAboveStatus(eventLine(event));
         return;
     }
-    // A pipe's reader sees each event as it ends, not when a buffer fills.
     std::fprintf(out_, "%s\n", eventCsvRow(event).c_str());
     std::fflush(out_);
 }
 
 void LiveDisplay::status(const std::vector<ControllerStatus>& controllers) {
-    if (style_ == Style::Plain) {
+    if (style_ != Style::Terminal) {
         return;
     }
     statusLines_.clear();
@@ -82,7 +92,7 @@ void LiveDisplay::status(const std::vector<ControllerStatus>& controllers) {
 }
 
 void LiveDisplay::summary(const std::string& text) {
-    if (style_ == Style::Plain) {
+    if (style_ != Style::Terminal) {
         std::fputs(text.c_str(), stderr);
         return;
     }
