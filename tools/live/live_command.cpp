@@ -4,6 +4,7 @@
 
 #include "axis_check.h"
 #include "command_line.h"
+#include "dsu_client.h"
 #include "event_loop.h"
 #include "live_loop.h"
 #include "live_session.h"
@@ -38,7 +39,50 @@ LiveDisplay::Style displayStyle(LiveOptions::Output output) {
 // the session starts, so that a bad address fails at once.
 struct Network {
     std::vector<std::unique_ptr<bridge::UdpEvents>> udp;
+    std::vector<bridge::SocketAddress> dsuServers;
+    std::vector<std::unique_ptr<bridge::DsuClient>> dsu;
 };
+
+bool resolveDsu(const LiveOptions& options, Network& network) {
+    for (const std::string& server : options.dsuServers) {
+        std::string error;
+        const std::optional<bridge::SocketAddress> address =
+            bridge::resolveUdp(server, bridge::dsu::defaultPort, error);
+        if (!address) {
+            std::fprintf(stderr, "pexlan-live: --dsu %s: %s\n", server.c_str(), error.c_str());
+            return false;
+        }
+        network.dsuServers.push_back(*address);
+    }
+    return true;
+}
+
+// Subscribes to every DSU server; their controllers then come and go as
+// the servers say.
+bool startDsu(const LiveOptions& options, bridge::EventLoop& loop, ControllerSink& sink,
+              Network& network) {
+    for (const bridge::SocketAddress& server : network.dsuServers) {
+        network.dsu.push_back(
+            std::make_unique<bridge::DsuClient>(loop, sink, server, options.dsuAxes));
+        std::string error;
+        if (!network.dsu.back()->start(error)) {
+            std::fprintf(stderr, "pexlan-live: --dsu %s: %s\n", server.text.c_str(), error.c_str());
+            return false;
+        }
+    }
+    return true;
+}
+
+// What each DSU server sent, and what of it was refused.
+void reportDsu(const Network& network) {
+    for (const auto& client : network.dsu) {
+        const bridge::DsuClient::Counters& c = client->counters();
+        std::fprintf(
+            stderr, "pexlan-live: DSU server %s: %llu packets, %llu refused, %llu reports\n",
+            client->server().c_str(), static_cast<unsigned long long>(c.packets),
+            static_cast<unsigned long long>(c.refused), static_cast<unsigned long long>(c.reports));
+    }
+}
 
 bool startUdp(const LiveOptions& options, Network& network) {
     for (const std::string& target : options.udpTargets) {
@@ -59,6 +103,10 @@ bool startUdp(const LiveOptions& options, Network& network) {
 int checkAxes(const LiveOptions& options, std::FILE* out, bridge::EventLoop& loop,
               SdlControllers::AccelerometerSwitch accelerometerSwitch) {
     AxisCheck check(out);
+    Network network;
+    if (!resolveDsu(options, network) || !startDsu(options, loop, check, network)) {
+        return exitNetworkFailed;
+    }
     SdlControllers controllers(check, accelerometerSwitch, options.axes);
     std::fprintf(out, "%s\n", waitingMessage);
     runLoop(loop, controllers, check, options.durationSeconds);
@@ -82,7 +130,7 @@ int track(const LiveOptions& options, std::FILE* out, bridge::EventLoop& loop,
         }
     }
     Network network;
-    if (!startUdp(options, network)) {
+    if (!startUdp(options, network) || !resolveDsu(options, network)) {
         return exitNetworkFailed;
     }
     LiveDisplay display(out, displayStyle(options.output));
@@ -90,10 +138,14 @@ int track(const LiveOptions& options, std::FILE* out, bridge::EventLoop& loop,
     for (const auto& udp : network.udp) {
         session.addListener(*udp);
     }
+    if (!startDsu(options, loop, session, network)) {
+        return exitNetworkFailed;
+    }
     SdlControllers controllers(session, accelerometerSwitch, options.axes);
     display.message(waitingMessage);
     runLoop(loop, controllers, session, options.durationSeconds);
     session.finish();
+    reportDsu(network);
     if (!session.anyConnected()) {
         return noController(controllers);  // an empty recording is not published
     }

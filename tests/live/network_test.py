@@ -1,0 +1,243 @@
+"""pexlan-live with sources and outputs on the network, as a user runs it,
+on loopback only: players from a DSU server stand-in, events out as JSON
+lines and UDP datagrams, recordings per player checked against
+pexlan-replay, reconnects, hostile datagrams, and how often the tool wakes
+when nothing happens.
+
+Run by ctest, which passes the tools' paths in PEXLAN_LIVE and
+PEXLAN_REPLAY.
+"""
+
+import json
+import os
+import pathlib
+import signal
+import socket
+import subprocess
+import tempfile
+import threading
+import time
+import unittest
+
+import standins
+
+LIVE = os.environ.get("PEXLAN_LIVE", "pexlan-live")
+REPLAY = os.environ.get("PEXLAN_REPLAY", "pexlan-replay")
+NO_DEVICES = dict(os.environ, SDL_GAMECONTROLLER_IGNORE_DEVICES_EXCEPT="0x0000/0x0000",
+                  SDL_VIDEODRIVER="dummy")
+MACS = [bytes([0x02, 0, 0, 0, 0, n]) for n in range(1, 5)]
+DEVICE_START_US = 5_000_000  # where the devices' clocks stand
+WAIT_S = 60  # the longest any state is waited for
+MAX_IDLE_WAKEUPS_PER_S = 20
+REPLAY_COLUMNS = ("action", "action_code", "first_sample", "last_sample", "duration_samples",
+                  "peak_deviation_g", "peak_abs_lift_g", "first_t_us", "last_t_us")
+
+
+class Live:
+    """pexlan-live running with `args`, its standard error read as it comes."""
+
+    def __init__(self, *args):
+        self.process = subprocess.Popen([LIVE, *map(str, args)], env=NO_DEVICES,
+                                        stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        self.messages = []
+        self._changed = threading.Condition()
+        self._stdout = []
+        threading.Thread(target=self._read_messages, daemon=True).start()
+        threading.Thread(target=lambda: self._stdout.append(self.process.stdout.read()),
+                         daemon=True).start()
+
+    def _read_messages(self):
+        for line in self.process.stderr:
+            with self._changed:
+                self.messages.append(line.decode())
+                self._changed.notify_all()
+        with self._changed:
+            self.messages.append(None)  # the end
+            self._changed.notify_all()
+
+    def wait_for_message(self, text):
+        """Waits until a message containing `text` has been written."""
+        deadline = time.monotonic() + WAIT_S
+        with self._changed:
+            while not any(m is not None and text in m for m in self.messages):
+                if None in self.messages or not self._changed.wait(deadline - time.monotonic()):
+                    raise AssertionError(f"no message with {text!r} in {self.messages}")
+
+    def stop(self):
+        """Ctrl-C, then the exit status and standard output."""
+        self.process.send_signal(signal.SIGINT)
+        status = self.process.wait(timeout=WAIT_S)
+        self.wait_for_message("")  # everything read
+        deadline = time.monotonic() + WAIT_S
+        while not self._stdout and time.monotonic() < deadline:
+            time.sleep(0.01)
+        self.process.stdout.close()
+        self.process.stderr.close()
+        return status, self._stdout[0].decode()
+
+
+def events_of(json_lines):
+    """The JSON events, numbers kept as the text that was written."""
+    return [json.loads(line, parse_float=str, parse_int=str) for line in json_lines.splitlines()]
+
+
+def end_rows(events, player):
+    return [",".join(e[column] for column in REPLAY_COLUMNS) for e in events
+            if e["player"] == str(player) and e["phase"] == "end"]
+
+
+def replayed_rows(recording):
+    result = subprocess.run([REPLAY, "--resample", "100", "--time-unit", "us", "--events",
+                             recording], capture_output=True, check=True, timeout=WAIT_S)
+    return result.stdout.decode().splitlines()[1:]
+
+
+def stream(server, sessions, start_us=DEVICE_START_US):
+    """Sends each slot's session as a DSU server would, all slots together,
+    paced about as a device reports (a round of reports every millisecond)."""
+    samples = {slot: [standins.as_dsu(s) for s in standins.session_samples(name)]
+               for slot, name in sessions.items()}
+    for i in range(max(len(s) for s in samples.values())):
+        for slot, reports in samples.items():
+            if i < len(reports):
+                server.send_report(slot, MACS[slot], start_us + i * standins.SAMPLE_US,
+                                   reports[i])
+        time.sleep(0.001)
+
+
+def wakeups(pid):
+    """Voluntary context switches of every thread of the process so far."""
+    total = 0
+    for task in pathlib.Path(f"/proc/{pid}/task").iterdir():
+        for line in (task / "status").read_text().splitlines():
+            if line.startswith("voluntary_ctxt_switches:"):
+                total += int(line.split()[1])
+    return total
+
+
+class Players(unittest.TestCase):
+    def setUp(self):
+        self.server = standins.DsuServer()
+        self.addCleanup(self.server.close)
+        self.folder = pathlib.Path(tempfile.mkdtemp())
+        self.addCleanup(lambda: [p.unlink() for p in self.folder.iterdir()] and None)
+        self.game = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+        self.game.bind(("127.0.0.1", 0))
+        self.addCleanup(self.game.close)
+
+    def live(self, *args):
+        live = Live("--dsu", f"127.0.0.1:{self.server.port}", "--json",
+                    "--record", self.folder / "rec.csv",
+                    "--udp", f"127.0.0.1:{self.game.getsockname()[1]}", *args)
+        self.assertTrue(self.server.subscribed.wait(WAIT_S), "pexlan-live never subscribed")
+        return live
+
+    def datagrams(self):
+        self.game.settimeout(0)
+        received = []
+        try:
+            while True:
+                received.append(self.game.recv(65536).decode())
+        except BlockingIOError:
+            return received
+
+    def test_four_players_each_replay_to_their_events_sent_as_json_and_udp(self):
+        live = self.live()
+        sessions = {0: "mixed_session.csv", 1: "pump_workout.csv", 2: "tennis_rally.csv",
+                    3: "mixed_session.csv"}
+        stream(self.server, sessions)
+        for player in range(1, 5):
+            live.wait_for_message(f"#{player} DSU slot")
+        status, output = live.stop()
+        self.assertEqual(status, 0, live.messages)
+        events = events_of(output)
+        self.assertEqual({e["player"] for e in events}, {"1", "2", "3", "4"})
+        for player, recording in enumerate(["rec.csv", "rec-p2.csv", "rec-p3.csv",
+                                            "rec-p4.csv"], start=1):
+            with self.subTest(player=player):
+                rows = end_rows(events, player)
+                self.assertGreater(len(rows), 4)
+                self.assertEqual(replayed_rows(self.folder / recording), rows)
+        self.assertEqual(sorted(self.datagrams()), sorted(output.splitlines()))
+
+    def test_a_player_who_reconnects_keeps_their_slot(self):
+        live = self.live()
+        first = standins.as_dsu(standins.session_samples("mixed_session.csv")[0])
+        for i in range(20):
+            self.server.send_report(0, MACS[0], DEVICE_START_US + i * standins.SAMPLE_US, first)
+        live.wait_for_message("#1 DSU slot 0")
+        self.server.send_report(0, MACS[0], 0, first, connected=False)
+        live.wait_for_message("#1 disconnected")
+        self.server.send_report(0, MACS[1], DEVICE_START_US, first)
+        live.wait_for_message("#2 DSU slot 0")
+        # The first controller comes back in another slot, its clock started again.
+        for i in range(20):
+            self.server.send_report(1, MACS[0], i * standins.SAMPLE_US, first)
+        live.wait_for_message("#1 DSU slot 1 02:00:00:00:00:01 (dsu) reconnected")
+        status, _ = live.stop()
+        self.assertEqual(status, 0, live.messages)
+        self.assertEqual(sorted(p.name for p in self.folder.iterdir()),
+                         ["rec-p1-2.csv", "rec-p2.csv", "rec.csv"])
+
+    def test_hostile_datagrams_are_counted_and_ignored(self):
+        live = self.live()
+        valid = standins.pad_data(0, MACS[0], 1, DEVICE_START_US, (0.0, -1.0, 0.0))
+        hostile = [
+            b"",
+            b"DSUS",
+            valid[:50],                                    # cut short
+            valid[:30] + bytes([valid[30] ^ 0xFF]) + valid[31:],  # bad CRC
+            b"DSUC" + valid[4:],                            # a client's magic
+            valid[:20] + bytes([9]) + valid[21:],          # slot 9, CRC wrong too
+            standins.dsu_packet(0x100002, bytes(10)),      # too short for pad data
+            standins.dsu_packet(0x123456, bytes(80)),      # unknown type
+            standins.dsu_packet(0x100002, bytes([7]) + bytes(79)),  # slot 7
+            bytes(range(256)) * 4,                         # noise at the largest size
+            os.urandom(1500),                              # larger than any packet
+        ]
+        for datagram in hostile:
+            self.server.send(datagram)
+        stream(self.server, {0: "mixed_session.csv"})
+        live.wait_for_message("#1 DSU slot 0")
+        status, output = live.stop()
+        self.assertEqual(status, 0, live.messages)
+        live.wait_for_message(f"{len(hostile)} refused")
+        self.assertEqual(replayed_rows(self.folder / "rec.csv"), end_rows(events_of(output), 1))
+
+
+class Idle(unittest.TestCase):
+    """With no controller, and with one whose reports come seldom, the tool
+    sleeps between them: at most 20 wake-ups a second, counted from
+    /proc/PID/task/*/status, every thread's voluntary context switches."""
+
+    def measure(self, live, seconds=2.0):
+        before, start = wakeups(live.process.pid), time.monotonic()
+        time.sleep(seconds)
+        return (wakeups(live.process.pid) - before) / (time.monotonic() - start)
+
+    def test_no_controller(self):
+        live = Live("--events")
+        live.wait_for_message("waiting for a game controller")
+        rate = self.measure(live)
+        live.stop()
+        self.assertLessEqual(rate, MAX_IDLE_WAKEUPS_PER_S)
+
+    def test_between_reports(self):
+        server = standins.DsuServer()
+        self.addCleanup(server.close)
+        live = Live("--events", "--dsu", f"127.0.0.1:{server.port}")
+        self.assertTrue(server.subscribed.wait(WAIT_S))
+        server.send_report(0, MACS[0], DEVICE_START_US, (0.0, -1.0, 0.0))
+        live.wait_for_message("#1 DSU slot 0")
+        before, start = wakeups(live.process.pid), time.monotonic()
+        for i in range(1, 9):  # a report every quarter second
+            time.sleep(0.25)
+            server.send_report(0, MACS[0], DEVICE_START_US + i * 250_000, (0.0, -1.0, 0.0))
+        rate = (wakeups(live.process.pid) - before) / (time.monotonic() - start)
+        status, _ = live.stop()
+        self.assertEqual(status, 0, live.messages)
+        self.assertLessEqual(rate, MAX_IDLE_WAKEUPS_PER_S)
+
+
+if __name__ == "__main__":
+    unittest.main()
