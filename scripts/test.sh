@@ -33,12 +33,13 @@ fi
 . "$root/scripts/ensure-deps.sh"
 # clang and its sanitizer and libFuzzer runtimes for the reliability checks;
 # SDL2 for pexlan-live, and for its network sources and outputs zlib,
-# nlohmann-json, libwebsockets with OpenSSL and libqrencode; Godot's headless
-# engine for the Godot client's test.
+# nlohmann-json, libwebsockets with OpenSSL and libqrencode; Python's
+# websockets for its stand-in phones, Godot's headless engine for the Godot
+# client's test.
 reliability_packages=()
 [ "$quick" = 1 ] || reliability_packages=(clang libclang-rt-14-dev)
 live_packages=(libsdl2-dev zlib1g-dev nlohmann-json3-dev libwebsockets-dev libssl-dev
-    libqrencode-dev godot3-server)
+    libqrencode-dev python3-websockets godot3-server)
 ensure_deps "${web_packages[@]}" "${reliability_packages[@]}" "${live_packages[@]}"
 
 werror=OFF

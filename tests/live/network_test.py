@@ -1,25 +1,32 @@
 """pexlan-live with sources and outputs on the network, as a user runs it,
-on loopback only: players from a DSU server stand-in, events out as JSON
-lines and UDP datagrams, recordings per player checked against
-pexlan-replay, reconnects, hostile datagrams, and how often the tool wakes
-when nothing happens.
+on loopback only: players from a DSU server stand-in and from stand-in
+phones (Python's websockets over TLS), events out as JSON lines, UDP
+datagrams and a WebSocket for browser games, recordings per player checked
+against pexlan-replay, reconnects, wrong pairing codes, hostile datagrams
+and frames, and how often the tool wakes when nothing happens.
 
 Run by ctest, which passes the tools' paths in PEXLAN_LIVE and
 PEXLAN_REPLAY.
 """
 
+import asyncio
 import json
 import os
 import pathlib
+import re
 import signal
 import socket
+import ssl
+import struct
 import subprocess
 import tempfile
 import threading
 import time
 import unittest
+import urllib.request
 
 import standins
+import websockets
 
 LIVE = os.environ.get("PEXLAN_LIVE", "pexlan-live")
 REPLAY = os.environ.get("PEXLAN_REPLAY", "pexlan-replay")
@@ -55,6 +62,14 @@ class Live:
             self.messages.append(None)  # the end
             self._changed.notify_all()
 
+    def message_value(self, pattern):
+        """The first group of `pattern` in the messages so far."""
+        for message in self.messages:
+            found = message is not None and re.search(pattern, message)
+            if found:
+                return found.group(1)
+        raise AssertionError(f"no {pattern!r} in {self.messages}")
+
     def wait_for_message(self, text):
         """Waits until a message containing `text` has been written."""
         deadline = time.monotonic() + WAIT_S
@@ -62,6 +77,12 @@ class Live:
             while not any(m is not None and text in m for m in self.messages):
                 if None in self.messages or not self._changed.wait(deadline - time.monotonic()):
                     raise AssertionError(f"no message with {text!r} in {self.messages}")
+
+    def kill(self):
+        """Ends the tool if a failed test left it running."""
+        if self.process.poll() is None:
+            self.process.kill()
+            self.process.wait()
 
     def stop(self):
         """Ctrl-C, then the exit status and standard output."""
@@ -205,6 +226,128 @@ class Players(unittest.TestCase):
         self.assertEqual(replayed_rows(self.folder / "rec.csv"), end_rows(events_of(output), 1))
 
 
+STANDARD_GRAVITY = 9.80665
+
+
+def as_browser(sample):
+    """A tracker-frame sample as the page reports it: devicemotion's
+    accelerationIncludingGravity, m/s^2 (the inverse of the "browser" map)."""
+    x, y, z = sample
+    return (-x * STANDARD_GRAVITY, -y * STANDARD_GRAVITY, z * STANDARD_GRAVITY)
+
+
+def report_frames(name, per_frame=10, start_us=1_000_000.0):
+    samples = [as_browser(s) for s in standins.session_samples(name)]
+    frames = []
+    for first in range(0, len(samples), per_frame):
+        frames.append(b"".join(struct.pack("<d3f", start_us + i * standins.SAMPLE_US, *samples[i])
+                               for i in range(first, min(first + per_frame, len(samples)))))
+    return frames
+
+
+def hello(code, phone_id="phone-1", name="Test phone", axes="browser"):
+    return json.dumps({"type": "hello", "version": 1, "code": code, "id": phone_id,
+                       "name": name, "axes": axes})
+
+
+class Phones(unittest.TestCase):
+    """Phones over TLS as the page speaks to pexlan-live."""
+
+    def setUp(self):
+        self.folder = pathlib.Path(tempfile.mkdtemp())
+        config = self.folder / "config"
+        NO_DEVICES["XDG_CONFIG_HOME"] = str(config)  # where the certificate is made
+        self.site = self.folder / "site"
+        self.site.mkdir()
+        (self.site / "index.html").write_text("<!doctype html><title>page</title>")
+        self.live = Live("--json", "--phones", "--phones-port", "0", "--site", self.site,
+                         "--ws", "0", "--record", self.folder / "rec.csv")
+        self.addCleanup(self.live.kill)
+        self.live.wait_for_message("browser games: events at")
+        self.port = int(self.live.message_value(r"interface, port (\d+)"))
+        self.games_port = int(self.live.message_value(r"ws://127.0.0.1:(\d+)/events"))
+        self.code = self.live.message_value(r"code=([0-9a-z]+)")
+        self.tls = ssl.create_default_context()
+        self.tls.check_hostname = False
+        self.tls.verify_mode = ssl.CERT_NONE  # the tool's own self-signed certificate
+
+    def connect(self):
+        return websockets.connect(f"wss://127.0.0.1:{self.port}/motion", ssl=self.tls,
+                                  open_timeout=WAIT_S)
+
+    def test_certificate_is_kept_private_and_the_page_served(self):
+        folder = self.folder / "config" / "pexlan-sports"
+        self.assertEqual(folder.stat().st_mode & 0o777, 0o700)
+        self.assertEqual((folder / "phones-key.pem").stat().st_mode & 0o777, 0o600)
+        page = urllib.request.urlopen(f"https://127.0.0.1:{self.port}/", context=self.tls,
+                                      timeout=WAIT_S).read()
+        self.assertIn(b"<title>page</title>", page)
+        self.live.stop()
+
+    def test_a_paired_phone_is_a_player_and_gets_its_events(self):
+        async def play():
+            async with self.connect() as phone, websockets.connect(
+                    f"ws://127.0.0.1:{self.games_port}/events") as game:
+                await phone.send(hello(self.code))
+                self.assertEqual(json.loads(await phone.recv()),
+                                 {"type": "welcome", "player": 1})
+                for frame in report_frames("mixed_session.csv"):
+                    await phone.send(frame)
+                    await asyncio.sleep(0.005)
+                # The session's last event ends with the stream: wait for the
+                # events of the strokes before it.
+                to_phone = [await asyncio.wait_for(phone.recv(), WAIT_S) for _ in range(6)]
+                to_game = [await asyncio.wait_for(game.recv(), WAIT_S) for _ in range(6)]
+                return to_phone, to_game
+        to_phone, to_game = asyncio.run(play())
+        self.live.wait_for_message("#1 disconnected")
+        status, output = self.live.stop()
+        self.assertEqual(status, 0, self.live.messages)
+        lines = output.splitlines()
+        self.assertEqual(to_phone, lines[:6])
+        self.assertEqual(to_game, lines[:6])
+        self.assertEqual(replayed_rows(self.folder / "rec.csv"), end_rows(events_of(output), 1))
+        self.assertEqual(len(end_rows(events_of(output), 1)), 7)
+
+    def test_wrong_codes_and_hostile_frames_are_refused(self):
+        async def attack():
+            answers = []
+            for first in (hello("wrong-code"), hello(self.code[:-1]), hello(""),
+                          b"\0" * 20, "not json", "x" * 5000):
+                async with self.connect() as phone:
+                    await phone.send(first)
+                    answers.append(json.loads(await phone.recv()))
+                    await phone.wait_closed()
+            async with self.connect() as phone:
+                await phone.send(hello(self.code))
+                await phone.recv()
+                for frame in (b"\0" * 21, b"\0" * 1300, struct.pack("<d3f", float("nan"), 0, 0, 0),
+                              "text after the hello", b""):
+                    await phone.send(frame)
+                await phone.send(report_frames("mixed_session.csv")[0])
+            return answers
+        answers = asyncio.run(attack())
+        self.assertEqual([a["type"] for a in answers], ["refused"] * 6)
+        self.assertIn("wrong pairing code", answers[0]["reason"])
+        self.live.wait_for_message("#1 disconnected")
+        status, _ = self.live.stop()
+        self.assertEqual(status, 0, self.live.messages)
+        self.live.wait_for_message("7 connections, 1 paired, 6 refused, 5 messages dropped, "
+                                   "10 reports")
+
+    def test_a_phone_that_reconnects_keeps_its_slot(self):
+        async def visit(phone_id):
+            async with self.connect() as phone:
+                await phone.send(hello(self.code, phone_id))
+                return json.loads(await phone.recv())["player"]
+        self.assertEqual(asyncio.run(visit("a")), 1)
+        self.live.wait_for_message("#1 disconnected")
+        self.assertEqual(asyncio.run(visit("b")), 2)
+        self.assertEqual(asyncio.run(visit("a")), 1)
+        self.live.wait_for_message("#1 Test phone (phone) reconnected")
+        self.live.stop()
+
+
 class Idle(unittest.TestCase):
     """With no controller, and with one whose reports come seldom, the tool
     sleeps between them: at most 20 wake-ups a second, counted from
@@ -236,6 +379,26 @@ class Idle(unittest.TestCase):
         rate = (wakeups(live.process.pid) - before) / (time.monotonic() - start)
         status, _ = live.stop()
         self.assertEqual(status, 0, live.messages)
+        self.assertLessEqual(rate, MAX_IDLE_WAKEUPS_PER_S)
+
+
+    def test_paired_phone_between_reports(self):
+        phones = Phones("test_a_phone_that_reconnects_keeps_its_slot")
+        phones.setUp()
+        self.addCleanup(phones.doCleanups)
+        frames = report_frames("mixed_session.csv", per_frame=1)
+
+        async def trickle():
+            async with phones.connect() as phone:
+                await phone.send(hello(phones.code))
+                await phone.recv()
+                before, start = wakeups(phones.live.process.pid), time.monotonic()
+                for frame in frames[:8]:  # a report every quarter second
+                    await asyncio.sleep(0.25)
+                    await phone.send(frame)
+                return (wakeups(phones.live.process.pid) - before) / (time.monotonic() - start)
+        rate = asyncio.run(trickle())
+        phones.live.stop()
         self.assertLessEqual(rate, MAX_IDLE_WAKEUPS_PER_S)
 
 

@@ -39,6 +39,8 @@ class MotionSink {
                                      const float values[3]) = 0;
     // Called a few times per second: redraw, hand on recorded reports.
     virtual void tick() = 0;
+    // The player a connection is, 0 when the sink has no players.
+    virtual int playerOf(ControllerId) const { return 0; }
     // The core has what it wanted and the session may end.
     virtual bool done() const { return false; }
 };

@@ -1,13 +1,19 @@
 #include "live_command.h"
 
+#include <sys/stat.h>
+
 #include <memory>
 
 #include "axis_check.h"
+#include "certificate.h"
 #include "command_line.h"
 #include "dsu_client.h"
 #include "event_loop.h"
+#include "game_events_server.h"
 #include "live_loop.h"
 #include "live_session.h"
+#include "pairing.h"
+#include "phone_server.h"
 #include "recordings.h"
 #include "udp_events.h"
 
@@ -41,7 +47,106 @@ struct Network {
     std::vector<std::unique_ptr<bridge::UdpEvents>> udp;
     std::vector<bridge::SocketAddress> dsuServers;
     std::vector<std::unique_ptr<bridge::DsuClient>> dsu;
+    std::unique_ptr<bridge::PhoneServer> phones;
+    std::unique_ptr<bridge::GameEventsServer> games;
 };
+
+bool hasPage(const std::string& folder) {
+    struct stat info {};
+    return ::stat((folder + "/index.html").c_str(), &info) == 0;
+}
+
+// The addresses a phone opens, the first also as a QR code.
+std::string phoneInstructions(int port, const std::string& code) {
+    std::vector<std::string> hosts = bridge::networkAddresses();
+    if (hosts.empty()) {
+        hosts.emplace_back("localhost");
+    }
+    std::string text;
+    for (const std::string& host : hosts) {
+        text += "phones: open https://" + host + ":" + std::to_string(port) +
+                "/?mode=controller&code=" + code + "\n";
+    }
+    const std::string qr = bridge::qrText("https://" + hosts.front() + ":" + std::to_string(port) +
+                                          "/?mode=controller&code=" + code);
+    return text + qr;
+}
+
+// --phones: listens beyond loopback, which the user is told.
+bool startPhones(const LiveOptions& options, bridge::EventLoop& loop, LiveSession& session,
+                 LiveDisplay& display, Network& network) {
+    std::string error;
+    const std::string folder = bridge::configFolder();
+    const std::optional<bridge::CertificateFiles> certificate =
+        folder.empty() ? std::nullopt : bridge::serverCertificate(folder, error);
+    if (!certificate) {
+        std::fprintf(stderr, "pexlan-live: --phones: %s\n",
+                     folder.empty() ? "neither XDG_CONFIG_HOME nor HOME is set" : error.c_str());
+        return false;
+    }
+    bridge::PhoneServerSettings settings;
+    settings.port = options.phonesPort;
+    settings.siteFolder = options.siteFolder.empty() ? installedSiteFolder() : options.siteFolder;
+    settings.certificate = certificate->certificate;
+    settings.key = certificate->key;
+    settings.pairingCode = bridge::pairingCode();
+    if (settings.pairingCode.empty()) {
+        std::fprintf(stderr, "pexlan-live: --phones: cannot read random bytes for a code\n");
+        return false;
+    }
+    const bool page = hasPage(settings.siteFolder);
+    if (!page) {
+        settings.siteFolder.clear();
+    }
+    network.phones = std::make_unique<bridge::PhoneServer>(loop, session, settings);
+    if (!network.phones->start(error)) {
+        std::fprintf(stderr, "pexlan-live: --phones: %s\n", error.c_str());
+        return false;
+    }
+    session.addListener(*network.phones);
+    if (certificate->made) {
+        display.message("phones: made a self-signed certificate in " + folder +
+                        "; each phone asks once to accept it");
+    }
+    if (!page) {
+        display.message("phones: no page to serve at " +
+                        (options.siteFolder.empty() ? installedSiteFolder() : options.siteFolder) +
+                        " (build it, or pass --site); phones can still connect");
+    }
+    display.message("phones: listening on every network interface, port " +
+                    std::to_string(network.phones->port()) +
+                    " (--phones): only a phone with the pairing code can join");
+    display.message(phoneInstructions(network.phones->port(), settings.pairingCode));
+    return true;
+}
+
+bool startGames(const LiveOptions& options, bridge::EventLoop& loop, LiveSession& session,
+                LiveDisplay& display, Network& network) {
+    network.games = std::make_unique<bridge::GameEventsServer>(loop, *options.gamesPort);
+    std::string error;
+    if (!network.games->start(error)) {
+        std::fprintf(stderr, "pexlan-live: --ws: %s\n", error.c_str());
+        return false;
+    }
+    session.addListener(*network.games);
+    display.message("browser games: events at ws://127.0.0.1:" +
+                    std::to_string(network.games->port()) + "/events");
+    return true;
+}
+
+void reportPhones(const Network& network) {
+    if (!network.phones) {
+        return;
+    }
+    const bridge::PhoneServer::Counters& c = network.phones->counters();
+    std::fprintf(
+        stderr,
+        "pexlan-live: phones: %llu connections, %llu paired, %llu refused, %llu messages "
+        "dropped, %llu reports\n",
+        static_cast<unsigned long long>(c.connections), static_cast<unsigned long long>(c.paired),
+        static_cast<unsigned long long>(c.refused), static_cast<unsigned long long>(c.dropped),
+        static_cast<unsigned long long>(c.reports));
+}
 
 bool resolveDsu(const LiveOptions& options, Network& network) {
     for (const std::string& server : options.dsuServers) {
@@ -138,7 +243,14 @@ int track(const LiveOptions& options, std::FILE* out, bridge::EventLoop& loop,
     for (const auto& udp : network.udp) {
         session.addListener(*udp);
     }
-    if (!startDsu(options, loop, session, network)) {
+    bridge::logNetworkErrors(true);
+    const bool started =
+        startDsu(options, loop, session, network) &&
+        (!options.phones || startPhones(options, loop, session, display, network)) &&
+        (!options.gamesPort || startGames(options, loop, session, display, network));
+    // A stranger's failed handshake must not write to the terminal.
+    bridge::logNetworkErrors(false);
+    if (!started) {
         return exitNetworkFailed;
     }
     SdlControllers controllers(session, accelerometerSwitch, options.axes);
@@ -146,6 +258,7 @@ int track(const LiveOptions& options, std::FILE* out, bridge::EventLoop& loop,
     runLoop(loop, controllers, session, options.durationSeconds);
     session.finish();
     reportDsu(network);
+    reportPhones(network);
     if (!session.anyConnected()) {
         return noController(controllers);  // an empty recording is not published
     }
@@ -155,6 +268,10 @@ int track(const LiveOptions& options, std::FILE* out, bridge::EventLoop& loop,
     return tools::exitSuccess;
 }
 }  // namespace
+
+std::string installedSiteFolder() {
+    return PEXLAN_LIVE_SITE_FOLDER;
+}
 
 int runLive(const LiveOptions& options, std::FILE* out,
             SdlControllers::AccelerometerSwitch accelerometerSwitch) {

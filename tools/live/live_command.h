@@ -27,7 +27,14 @@ struct LiveOptions {
     std::vector<std::string> dsuServers;                          // HOST[:PORT] each
     pexlan_sports::AxisMap dsuAxes = pexlan_sports::AxisMap::dsu();
     std::vector<std::string> udpTargets;  // HOST:PORT each
+    bool phones = false;                  // serve the page and take phones' motion
+    int phonesPort = 8443;                // 0: any free port
+    std::string siteFolder;               // the page's files; empty: where it is installed
+    std::optional<int> gamesPort;         // the browser games' WebSocket; 0: any free port
 };
+
+// Where the page is installed.
+std::string installedSiteFolder();
 
 // Runs a session writing to `out`; messages go to standard error. Returns the
 // exit status.

@@ -21,6 +21,12 @@ a player who reconnects gets back):
              Controller and Joy-Cons (200 Hz), Wii Remote (100 Hz).
   --dsu      every controller a DSU server (cemuhook protocol, UDP, default
              port 26760) serves, with its motion timestamps.
+  --phones   phones, in the page's controller mode: the page is served over
+             HTTPS on every network interface (the only option that listens
+             beyond this machine), with a self-signed certificate made once
+             and kept in ~/.config/pexlan-sports; the terminal shows the
+             address with a pairing code, as text and as a QR code, and only a
+             phone with that code can join.
 Each report is mapped to the tracker's axes and g, resampled to the
 tracker's steady 100 Hz, and tracked.
 
@@ -43,7 +49,8 @@ Output (standard output):
                  "action":"thrust",...} with the CSV's columns as fields
                  (docs/games.md has the schema).
 --udp HOST:PORT sends each of those JSON objects as a datagram, at the onset
-and at the end, to a game listening there.
+and at the end, to a game listening there; --ws PORT serves them to browser
+games at ws://127.0.0.1:PORT/events. A phone gets its own player's events.
 
 --record FILE writes player 1's reports as t_us,x,y,z (tracker axes, g), and
 every other player's beside it: session.csv, session-p2.csv, ...; a
@@ -127,6 +134,19 @@ int main(int argc, char** argv) {
         ->check(CLI::Validator(checkDsuAxisMap, ""));
     app.add_option("--udp", options.udpTargets, "Send each event as a JSON datagram to HOST:PORT")
         ->type_name("HOST:PORT");
+    app.add_flag("--phones", options.phones,
+                 "Serve the page over HTTPS on every interface and take phones' motion");
+    app.add_option("--phones-port", options.phonesPort, "The phones' HTTPS port (default 8443)")
+        ->check(CLI::Range(0, 65535))
+        ->type_name("PORT");
+    app.add_option("--site", options.siteFolder, "Serve the page from FOLDER")
+        ->check(CLI::ExistingDirectory)
+        ->type_name("FOLDER");
+    int gamesPort = 0;
+    auto* ws = app.add_option("--ws", gamesPort,
+                              "Serve every event to browser games at ws://127.0.0.1:PORT/events")
+                   ->check(CLI::Range(0, 65535))
+                   ->type_name("PORT");
     app.add_flag("--check-axes", options.checkAxes,
                  "Check the axis maps with three poses of each controller")
         ->excludes(events)
@@ -138,6 +158,9 @@ int main(int argc, char** argv) {
     }
     if (durationOption->count() > 0) {
         options.durationSeconds = duration;
+    }
+    if (ws->count() > 0) {
+        options.gamesPort = gamesPort;
     }
     std::string error;
     pexlan::live::parseAxisMap(axes, options.axes, error);

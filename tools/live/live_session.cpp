@@ -80,6 +80,11 @@ void LiveSession::deliver(ControllerId id, const ControllerTrack& track,
     }
 }
 
+int LiveSession::playerOf(ControllerId id) const {
+    const auto found = connections_.find(id);
+    return found != connections_.end() ? found->second.track->player() : 0;
+}
+
 void LiveSession::tick() {
     const std::int64_t now = clock_();
     std::vector<ControllerStatus> statuses;

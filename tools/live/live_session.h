@@ -36,6 +36,7 @@ class LiveSession : public ControllerSink {
     void controllerRemoved(ControllerId id) override;
     void accelerometerReport(ControllerId id, std::int64_t timeUs, const float values[3]) override;
     void tick() override;
+    int playerOf(ControllerId id) const override;
 
     // Ends every connection's open event and shows the summary.
     void finish();
