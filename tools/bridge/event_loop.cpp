@@ -28,7 +28,9 @@ EventLoop::Timer::Timer(std::function<void()> fire) : fire_(std::move(fire)) {
 }
 
 EventLoop::Timer::~Timer() {
-    lws_sul_cancel(&node_.sul);
+    if (loop_ != nullptr) {
+        loop_->cancel(*this);
+    }
 }
 
 void EventLoop::Timer::fired(lws_sorted_usec_list_t* sul) {
@@ -61,17 +63,37 @@ EventLoop::EventLoop() {
 }
 
 EventLoop::~EventLoop() {
-    if (context_ != nullptr) {
-        lws_context_destroy(context_);
+    close();
+}
+
+void EventLoop::close() {
+    if (context_ == nullptr) {
+        return;
     }
+    for (Timer* timer : scheduled_) {
+        lws_sul_cancel(&timer->node_.sul);
+        timer->loop_ = nullptr;
+    }
+    scheduled_.clear();
+    lws_context_destroy(context_);
+    context_ = nullptr;
 }
 
 void EventLoop::schedule(Timer& timer, std::int64_t delayUs) {
+    if (context_ == nullptr) {
+        return;
+    }
+    timer.loop_ = this;
+    scheduled_.insert(&timer);
     lws_sul_schedule(context_, 0, &timer.node_.sul, Timer::fired, delayUs);
 }
 
 void EventLoop::cancel(Timer& timer) {
-    lws_sul_cancel(&timer.node_.sul);
+    if (timer.loop_ == this) {
+        lws_sul_cancel(&timer.node_.sul);
+        scheduled_.erase(&timer);
+        timer.loop_ = nullptr;
+    }
 }
 
 bool EventLoop::watch(int fd, std::function<void()> onReadable) {
@@ -104,8 +126,22 @@ int EventLoop::fdCallback(lws* wsi, lws_callback_reasons reason, void*, void*, s
     }
 }
 
+void EventLoop::stop() {
+    stopped_ = true;
+    if (context_ != nullptr) {
+        lws_cancel_service(context_);
+    }
+}
+
+void EventLoop::drain(std::int64_t us) {
+    Timer end([this] { stop(); });
+    stopped_ = false;
+    schedule(end, us);
+    run([] {});
+}
+
 void EventLoop::run(const std::function<void()>& afterWake) {
-    while (!stopped_) {
+    while (!stopped_ && context_ != nullptr) {
         if (lws_service(context_, 0) < 0) {
             return;
         }

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 
 namespace pexlan::bridge {
@@ -38,6 +39,7 @@ class EventLoop {
 
         Node node_{};
         std::function<void()> fire_;
+        EventLoop* loop_ = nullptr;  // while scheduled on a loop that is open
     };
 
     EventLoop();
@@ -51,15 +53,25 @@ class EventLoop {
     void schedule(Timer& timer, std::int64_t delayUs);
     void cancel(Timer& timer);
 
-    // Calls onReadable each time `fd` has data, until the loop ends. The
-    // caller keeps the descriptor open for that long.
+    // Calls onReadable each time `fd` has data, until the loop ends; the
+    // loop then closes it.
     bool watch(int fd, std::function<void()> onReadable);
 
     // Runs until stop(); `afterWake` runs after every wake-up, whatever woke
     // the loop (a signal too).
     void run(const std::function<void()>& afterWake);
-    void stop() { stopped_ = true; }
+    // Ends run() at once, even from a timer, whose callback runs before the
+    // loop's next wait.
+    void stop();
     bool stopped() const { return stopped_; }
+    // Serves the sockets for `us` more, so that what is queued for them
+    // (the last events) goes out.
+    void drain(std::int64_t us);
+
+    // Closes every connection and ends the loop: servers' callbacks run for
+    // the last time here, so whatever they use must still exist. The
+    // destructor closes it too, when not closed before.
+    void close();
 
   private:
     static int fdCallback(lws* wsi, lws_callback_reasons reason, void* user, void* in,
@@ -68,6 +80,7 @@ class EventLoop {
     lws_context* context_ = nullptr;
     lws_vhost* local_ = nullptr;  // the vhost watched descriptors belong to
     bool stopped_ = false;
+    std::set<Timer*> scheduled_;
 };
 
 // libwebsockets' messages on standard error, as "pexlan-live: ...", while

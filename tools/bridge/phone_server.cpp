@@ -79,11 +79,7 @@ PhoneServer::PhoneServer(EventLoop& loop, MotionSink& sink, PhoneServerSettings 
     mount_.extra_mimetypes = mimeTypes_;
 }
 
-PhoneServer::~PhoneServer() {
-    for (const auto& entry : streaming_) {
-        entry.second->paired = false;  // the session ends them itself
-    }
-}
+PhoneServer::~PhoneServer() = default;
 
 bool PhoneServer::start(std::string& error) {
     lws_context_creation_info info{};
@@ -266,7 +262,9 @@ void PhoneServer::leave(Phone& phone) {
     }
     phone.paired = false;
     streaming_.erase(phone.id);
-    sink_.controllerRemoved(phone.id);
+    if (!quiet_) {
+        sink_.controllerRemoved(phone.id);
+    }
 }
 
 void PhoneServer::playerEvent(const PlayerEvent& event) {

@@ -43,6 +43,8 @@ class PhoneServer : public EventListener {
 
     // A player's event goes back to that player's phone.
     void playerEvent(const PlayerEvent& event) override;
+    // From now on, phones that leave are not reported: the session is over.
+    void quiet() { quiet_ = true; }
 
     struct Counters {
         std::uint64_t connections = 0;  // opened
@@ -72,7 +74,8 @@ class PhoneServer : public EventListener {
     lws_protocol_vhost_options mimeTypes_[4];
     lws_vhost* vhost_ = nullptr;
     int port_ = 0;
-    int open_ = 0;                              // connections open now
+    int open_ = 0;  // connections open now
+    bool quiet_ = false;
     std::map<ControllerId, Phone*> streaming_;  // paired phones, by controller
     Counters counters_;
 };

@@ -20,6 +20,7 @@
 namespace pexlan::live {
 
 namespace {
+constexpr std::int64_t finalWritesUs = 100000;  // for the last events to go out
 const char* const waitingMessage =
     "waiting for a game controller with an accelerometer (Ctrl-C ends)";
 
@@ -215,6 +216,7 @@ int checkAxes(const LiveOptions& options, std::FILE* out, bridge::EventLoop& loo
     SdlControllers controllers(check, accelerometerSwitch, options.axes);
     std::fprintf(out, "%s\n", waitingMessage);
     runLoop(loop, controllers, check, options.durationSeconds);
+    loop.close();  // while the sources it calls exist
     if (check.done()) {
         return tools::exitSuccess;
     }
@@ -257,6 +259,13 @@ int track(const LiveOptions& options, std::FILE* out, bridge::EventLoop& loop,
     display.message(waitingMessage);
     runLoop(loop, controllers, session, options.durationSeconds);
     session.finish();
+    if (network.phones || network.games) {
+        loop.drain(finalWritesUs);  // the last events to phones and games
+    }
+    if (network.phones) {
+        network.phones->quiet();
+    }
+    loop.close();  // while the servers it calls exist
     reportDsu(network);
     reportPhones(network);
     if (!session.anyConnected()) {
