@@ -31,16 +31,10 @@ fi
 
 # shellcheck source=ensure-deps.sh
 . "$root/scripts/ensure-deps.sh"
-# clang and its sanitizer and libFuzzer runtimes for the reliability checks;
-# SDL2 for pexlan-live, and for its network sources and outputs zlib,
-# nlohmann-json, libwebsockets with OpenSSL and libqrencode; Python's
-# websockets for its stand-in phones, Godot's headless engine for the Godot
-# client's test.
-reliability_packages=()
-[ "$quick" = 1 ] || reliability_packages=(clang libclang-rt-14-dev)
-live_packages=(libsdl2-dev zlib1g-dev nlohmann-json3-dev libwebsockets-dev libssl-dev
-    libqrencode-dev python3-websockets godot3-server)
-ensure_deps "${web_packages[@]}" "${reliability_packages[@]}" "${live_packages[@]}"
+reliability_needs=()
+[ "$quick" = 1 ] || reliability_needs=(reliability)
+ensure_deps build commands live googletest tests live-tests python "${reliability_needs[@]}" \
+    "${web_packages[@]}"
 
 werror=OFF
 [ "${CI:-}" = true ] && werror=ON
