@@ -12,6 +12,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <limits>
+#include <optional>
 #include <ostream>
 #include <sstream>
 #include <string>
@@ -23,6 +25,8 @@
 #include "live_command.h"
 #include "live_display.h"
 #include "live_session.h"
+#include "recordings.h"
+#include "report_timing.h"
 #include "sdl_controllers.h"
 #include "session_feed.h"
 
@@ -257,6 +261,33 @@ TEST_F(LiveSdl, AttachingAndDetachingAControllerAddsAndRemovesItsTracker) {
     handleQueuedEvents(controllers);
     EXPECT_EQ(session.trackedControllers(), 0u);
     EXPECT_TRUE(controllers.foundAccelerometer());
+}
+
+// A controller plugged in again is the same player; two at once are two,
+// even when nothing tells them apart (virtual pads have the same GUID and
+// neither serial nor path).
+TEST_F(LiveSdl, AControllerPluggedInAgainKeepsItsPlayer) {
+    TemporaryFile out;
+    LiveDisplay display(out.get(), LiveDisplay::Style::Plain);
+    LiveSession session(display, nullptr);
+    SdlControllers controllers(session, virtualPadHasAccelerometer, pexlan_sports::AxisMap::sdl());
+    testing::internal::CaptureStderr();
+    const SDL_JoystickID first = attachVirtualPad();
+    const SDL_JoystickID second = attachVirtualPad();
+    controllers.handleQueued();
+    detach(first);
+    controllers.handleQueued();
+    const SDL_JoystickID again = attachVirtualPad();
+    controllers.handleQueued();
+    const std::string messages = testing::internal::GetCapturedStderr();
+    for (const char* part :
+         {"#1 pexlan virtual pad (sdl) connected", "#2 pexlan virtual pad (sdl) connected",
+          "#1 disconnected", "#1 pexlan virtual pad (sdl) reconnected"}) {
+        EXPECT_NE(messages.find(part), std::string::npos) << part << " in\n" << messages;
+    }
+    EXPECT_EQ(session.trackedControllers(), 2u);
+    detach(second);
+    detach(again);
 }
 
 class LiveSdlSessions : public LiveSdl, public ::testing::WithParamInterface<const char*> {};
@@ -517,6 +548,53 @@ INSTANTIATE_TEST_SUITE_P(
                       AxisCheckCase{"dsu", "-x,+z,+y", "the axes are right: --dsu-axes"},
                       AxisCheckCase{"dsu", "+z,+x,+y",
                                     "Pass --dsu-axes +z,+x,+y:opposite instead"}));
+
+struct RecordingPathCase {
+    const char* file;
+    int player;
+    int connection;
+    const char* expected;  // null: not recorded
+};
+
+TEST(Recordings, EachPlayerAndConnectionGoesBesideTheFile) {
+    const RecordingPathCase cases[] = {
+        {"session.csv", 1, 1, "session.csv"},
+        {"session.csv", 2, 1, "session-p2.csv"},
+        {"session.csv", 1, 2, "session-p1-2.csv"},
+        {"out/take.1/session", 3, 1, "out/take.1/session-p3"},
+        {"/tmp/.hidden", 2, 1, "/tmp/.hidden-p2"},
+        {"a.b.csv", 2, 3, "a.b-p2-3.csv"},
+        {"/dev/null", 1, 1, "/dev/null"},  // player 1 goes where asked, even to a device
+        {"/dev/null", 2, 1, nullptr},      // nothing goes beside a device
+        {"/dev/null", 1, 2, nullptr},
+    };
+    for (const RecordingPathCase& c : cases) {
+        const std::optional<std::string> path = recordingPath(c.file, c.player, c.connection);
+        if (c.expected == nullptr) {
+            EXPECT_FALSE(path) << c.file << " " << c.player << " " << c.connection;
+        } else {
+            EXPECT_EQ(path.value_or("(none)"), c.expected);
+        }
+    }
+}
+
+// The delay is each report's excess over the quickest offset between the
+// device's clock and this machine's seen until then; the age, the time since
+// the latest report.
+TEST(ReportTiming, DelayIsTheExcessOverTheQuickestReport) {
+    ReportTiming timing;
+    EXPECT_EQ(timing.ageUs(5000), 0);
+    const std::int64_t offset = 1000000;  // the clocks' unknown difference
+    timing.add(0, offset + 2000);
+    timing.add(10000, offset + 10000 + 500);  // the quickest so far
+    timing.add(20000, offset + 20000 + 4500);
+    EXPECT_EQ(timing.takeDelayUs(), (0 + 0 + 4000) / 3);
+    EXPECT_EQ(timing.takeDelayUs(), (0 + 0 + 4000) / 3) << "kept when no report came";
+    EXPECT_EQ(timing.ageUs(offset + 30000), 30000 - 24500);
+    // A hostile device time must not overflow.
+    timing.add(std::numeric_limits<std::int64_t>::min(), offset + 40000);
+    timing.takeDelayUs();
+}
 
 TEST(AxisText, ReadsSignedAxesAndRefusesMirrors) {
     pexlan_sports::AxisMap map;
