@@ -39,8 +39,8 @@ namespace dsu = pexlan::bridge::dsu;
 using Clock = std::chrono::steady_clock;
 
 constexpr int players = 4;
-constexpr std::uint64_t sampleUs = 10000;  // the bundled sessions' 100 Hz
-constexpr std::uint64_t deviceStartUs = 1000000;
+constexpr std::int64_t sampleUs = 10000;  // the bundled sessions' 100 Hz
+constexpr std::int64_t deviceStartUs = 1000000;
 constexpr std::chrono::microseconds sendPeriod(1000);  // between rounds of reports
 constexpr double goalP99Us = 1000;
 const char* const sessions[players] = {"mixed_session.csv", "pump_workout.csv", "tennis_rally.csv",
@@ -87,6 +87,9 @@ double percentile(std::vector<double> values, double share) {
 
 }  // namespace
 
+// Only std::bad_alloc, or JSON the tool did not write, can leave main:
+// std::terminate then ends the benchmark, as it should.
+// NOLINTNEXTLINE(bugprone-exception-escape)
 int main(int argc, char** argv) {
     if (argc < 3) {
         std::fprintf(stderr, "usage: pexlan_bridge_latency PEXLAN-LIVE SESSIONS-FOLDER [ROUNDS]\n");
@@ -176,14 +179,15 @@ int main(int argc, char** argv) {
                         5};
             pad.connected = true;
             pad.packetNumber = packetNumber++;
-            pad.motionUs = deviceStartUs + step * sampleUs;
+            const std::int64_t deviceUs =
+                deviceStartUs + static_cast<std::int64_t>(step) * sampleUs;
+            pad.motionUs = static_cast<std::uint64_t>(deviceUs);
             // The inverse of the dsu map: a DualShock 4's axes, the pull of gravity.
             pad.accelG[0] = s.x;
             pad.accelG[1] = -s.z;
             pad.accelG[2] = -s.y;
             const std::vector<std::uint8_t> packet = dsu::padDataPacket(1, pad);
-            sent[static_cast<std::size_t>(player)][static_cast<std::int64_t>(pad.motionUs)] =
-                Clock::now();
+            sent[static_cast<std::size_t>(player)][deviceUs] = Clock::now();
             ::sendto(server, packet.data(), packet.size(), 0,
                      reinterpret_cast<const sockaddr*>(&client), clientLength);
         }

@@ -18,6 +18,13 @@ void check(bool condition) {
         std::abort();
     }
 }
+
+// A float's bits: NaN payloads must survive too.
+std::uint32_t bitsOf(float value) {
+    std::uint32_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    return bits;
+}
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -34,7 +41,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         check(dsu::parseServerMessage(again.data(), again.size(), reread) == dsu::ParseStatus::ok);
         check(reread.pad.motionUs == message.pad.motionUs);
         check(reread.pad.info.mac == message.pad.info.mac);
-        check(std::memcmp(reread.pad.accelG, message.pad.accelG, sizeof message.pad.accelG) == 0);
+        for (int axis = 0; axis < 3; ++axis) {
+            check(bitsOf(reread.pad.accelG[axis]) == bitsOf(message.pad.accelG[axis]));
+        }
     }
     dsu::ClientRequest request;
     dsu::parseClientRequest(datagram.data(), datagram.size(), request);

@@ -21,6 +21,13 @@ void check(bool condition) {
     }
 }
 
+// A float's bits: NaN payloads must survive too.
+std::uint32_t bitsOf(float value) {
+    std::uint32_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    return bits;
+}
+
 void readHello(const std::vector<std::uint8_t>& bytes) {
     phone::Hello hello;
     const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
@@ -50,7 +57,8 @@ void readFrame(const std::vector<std::uint8_t>& bytes) {
     check(rereadCount == count);
     for (std::size_t i = 0; i < count; ++i) {
         check(reread[i].tUs == reports[i].tUs);
-        check(std::memcmp(&reread[i].x, &reports[i].x, sizeof(float)) == 0);
+        check(bitsOf(reread[i].x) == bitsOf(reports[i].x));
+        check(bitsOf(reread[i].z) == bitsOf(reports[i].z));
     }
 }
 }  // namespace

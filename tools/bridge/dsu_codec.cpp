@@ -16,6 +16,9 @@ constexpr std::size_t padMessageSize = 80;    // after the type: 100 bytes in al
 constexpr std::size_t padConnectedOffset = 11;
 constexpr std::size_t padNumberOffset = 12;
 constexpr std::size_t padMotionOffset = 48;  // timestamp, then 3 accel and 3 gyro floats
+constexpr std::size_t accelOffset = 8;       // after the motion timestamp
+constexpr std::size_t gyroOffset = 20;       // after the accelerometer
+constexpr std::size_t floatSize = 4;
 constexpr std::uint8_t neutralStick = 128;
 constexpr std::size_t firstStickOffset = 20;
 constexpr int stickCount = 4;
@@ -184,9 +187,9 @@ ParseStatus parseServerMessage(const std::uint8_t* data, std::size_t size, Serve
             pad.packetNumber = read32(message + padNumberOffset);
             const std::uint8_t* motion = message + padMotionOffset;
             pad.motionUs = read64(motion);
-            for (int axis = 0; axis < 3; ++axis) {
-                pad.accelG[axis] = readFloat(motion + 8 + 4 * axis);
-                pad.gyroDegPerS[axis] = readFloat(motion + 20 + 4 * axis);
+            for (std::size_t axis = 0; axis < 3; ++axis) {
+                pad.accelG[axis] = readFloat(motion + accelOffset + floatSize * axis);
+                pad.gyroDegPerS[axis] = readFloat(motion + gyroOffset + floatSize * axis);
             }
             return ParseStatus::ok;
         }
@@ -243,9 +246,9 @@ std::vector<std::uint8_t> padDataPacket(std::uint32_t serverId, const PadData& p
     }
     const std::size_t motion = message + padMotionOffset;
     put64(out, motion, pad.motionUs);
-    for (int axis = 0; axis < 3; ++axis) {
-        putFloat(out, motion + 8 + 4 * axis, pad.accelG[axis]);
-        putFloat(out, motion + 20 + 4 * axis, pad.gyroDegPerS[axis]);
+    for (std::size_t axis = 0; axis < 3; ++axis) {
+        putFloat(out, motion + accelOffset + floatSize * axis, pad.accelG[axis]);
+        putFloat(out, motion + gyroOffset + floatSize * axis, pad.gyroDegPerS[axis]);
     }
     return seal(std::move(out));
 }

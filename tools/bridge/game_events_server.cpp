@@ -20,7 +20,7 @@ struct GameEventsServer::Game {
 };
 
 GameEventsServer::GameEventsServer(EventLoop& loop, int port) : loop_(loop), requestedPort_(port) {
-    protocols_[0] = {"pexlan-events", callback, sizeof(Game*), rxBufferBytes, 0, this, 0};
+    protocols_[0] = {"pexlan-events", callback, sizeof(Connection), rxBufferBytes, 0, this, 0};
     protocols_[1] = {nullptr, nullptr, 0, 0, 0, nullptr, 0};
 }
 
@@ -48,7 +48,7 @@ int GameEventsServer::callback(lws* wsi, lws_callback_reasons reason, void* user
         return lws_callback_http_dummy(wsi, reason, user, in, len);
     }
     auto* server = static_cast<GameEventsServer*>(protocol->user);
-    Game*& game = *static_cast<Game**>(user);
+    Game*& game = static_cast<Connection*>(user)->game;
     switch (reason) {
         case LWS_CALLBACK_FILTER_PROTOCOL_CONNECTION:
             return requestPath(wsi) == eventsPath ? 0 : 1;

@@ -34,6 +34,10 @@ class GameEventsServer : public EventListener {
 
   private:
     struct Game;
+    // What libwebsockets keeps per connection for us.
+    struct Connection {
+        Game* game;
+    };
     static int callback(lws* wsi, lws_callback_reasons reason, void* user, void* in,
                         std::size_t len);
 

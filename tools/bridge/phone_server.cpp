@@ -64,7 +64,7 @@ struct PhoneServer::Phone {
 
 PhoneServer::PhoneServer(EventLoop& loop, MotionSink& sink, PhoneServerSettings settings)
     : loop_(loop), sink_(sink), settings_(std::move(settings)) {
-    protocols_[0] = {"pexlan-motion", callback, sizeof(Phone*), rxBufferBytes, 0, this, 0};
+    protocols_[0] = {"pexlan-motion", callback, sizeof(Connection), rxBufferBytes, 0, this, 0};
     protocols_[1] = {nullptr, nullptr, 0, 0, 0, nullptr, 0};
     // The page's files; types lws does not know, so that the browser runs them.
     mimeTypes_[0] = {&mimeTypes_[1], nullptr, ".wasm", "application/wasm"};
@@ -108,7 +108,7 @@ int PhoneServer::callback(lws* wsi, lws_callback_reasons reason, void* user, voi
         return lws_callback_http_dummy(wsi, reason, user, in, len);
     }
     auto* server = static_cast<PhoneServer*>(protocol->user);
-    return server->handle(wsi, reason, *static_cast<Phone**>(user), in, len);
+    return server->handle(wsi, reason, static_cast<Connection*>(user)->phone, in, len);
 }
 
 int PhoneServer::handle(lws* wsi, lws_callback_reasons reason, Phone*& phone, void* in,

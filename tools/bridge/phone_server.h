@@ -57,6 +57,10 @@ class PhoneServer : public EventListener {
 
   private:
     struct Phone;
+    // What libwebsockets keeps per connection for us.
+    struct Connection {
+        Phone* phone;
+    };
     static int callback(lws* wsi, lws_callback_reasons reason, void* user, void* in,
                         std::size_t len);
     int handle(lws* wsi, lws_callback_reasons reason, Phone*& phone, void* in, std::size_t len);

@@ -63,14 +63,14 @@ std::string phoneInstructions(int port, const std::string& code) {
     if (hosts.empty()) {
         hosts.emplace_back("localhost");
     }
+    const auto address = [&](const std::string& host) {
+        return "https://" + host + ":" + std::to_string(port) + "/?mode=controller&code=" + code;
+    };
     std::string text;
     for (const std::string& host : hosts) {
-        text += "phones: open https://" + host + ":" + std::to_string(port) +
-                "/?mode=controller&code=" + code + "\n";
+        text += "phones: open " + address(host) + '\n';
     }
-    const std::string qr = bridge::qrText("https://" + hosts.front() + ":" + std::to_string(port) +
-                                          "/?mode=controller&code=" + code);
-    return text + qr;
+    return text + bridge::qrText(address(hosts.front()));
 }
 
 // --phones: listens beyond loopback, which the user is told.
