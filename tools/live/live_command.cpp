@@ -8,6 +8,7 @@
 #include "certificate.h"
 #include "command_line.h"
 #include "dsu_client.h"
+#include "ending_signals.h"
 #include "event_loop.h"
 #include "game_events_server.h"
 #include "live_loop.h"
@@ -208,6 +209,7 @@ bool startUdp(const LiveOptions& options, Network& network) {
 
 int checkAxes(const LiveOptions& options, std::FILE* out, bridge::EventLoop& loop,
               SdlControllers::AccelerometerSwitch accelerometerSwitch) {
+    tools::deferEndingSignals();  // a signal ends the check as SDL_QUIT does
     AxisCheck check(out);
     Network network;
     if (!resolveDsu(options, network) || !startDsu(options, loop, check, network)) {
@@ -240,7 +242,12 @@ int track(const LiveOptions& options, std::FILE* out, bridge::EventLoop& loop,
     if (!startUdp(options, network) || !resolveDsu(options, network)) {
         return exitNetworkFailed;
     }
+    // From here on a signal ends the session cleanly, recordings committed.
+    tools::deferEndingSignals();
     LiveDisplay display(out, displayStyle(options.output));
+    if (recordings) {
+        recordings->tellThrough([&display](const std::string& text) { display.warning(text); });
+    }
     LiveSession session(display, recordings.get());
     for (const auto& udp : network.udp) {
         session.addListener(*udp);
@@ -258,6 +265,16 @@ int track(const LiveOptions& options, std::FILE* out, bridge::EventLoop& loop,
     SdlControllers controllers(session, accelerometerSwitch, options.axes);
     display.message(waitingMessage);
     runLoop(loop, controllers, session, options.durationSeconds);
+    if (!session.anyConnected()) {
+        loop.close();
+        if (recordings) {
+            recordings->discard();  // an empty recording is not published
+        }
+        return noController(controllers);
+    }
+    // The recordings first: what is written to the terminal, a pipe or the
+    // network next may fail, and must not cost them.
+    const bool recorded = !recordings || recordings->commit();
     session.finish();
     if (network.phones || network.games) {
         loop.drain(finalWritesUs);  // the last events to phones and games
@@ -268,13 +285,7 @@ int track(const LiveOptions& options, std::FILE* out, bridge::EventLoop& loop,
     loop.close();  // while the servers it calls exist
     reportDsu(network);
     reportPhones(network);
-    if (!session.anyConnected()) {
-        return noController(controllers);  // an empty recording is not published
-    }
-    if (recordings && !recordings->commit("pexlan-live")) {
-        return tools::exitOutputFailed;
-    }
-    return tools::exitSuccess;
+    return recorded ? tools::exitSuccess : tools::exitOutputFailed;
 }
 }  // namespace
 

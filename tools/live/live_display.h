@@ -46,6 +46,9 @@ class LiveDisplay {
 
     // A message for the user: a controller came or went, a hint.
     void message(const std::string& text);
+    // Something that went wrong, on standard error, even on a terminal; the
+    // live lines are redrawn below it.
+    void warning(const std::string& text);
     // An onset or an end; the terminal and CSV show events as they end.
     // `json` is the event's JSON object.
     void event(const ControllerEvent& event, const std::string& json);
@@ -53,6 +56,8 @@ class LiveDisplay {
     void status(const std::vector<ControllerStatus>& controllers);
     // Text that ends the session, after the live lines are gone.
     void summary(const std::string& text);
+    // Nobody reads the output any more (a closed pipe, a hung-up terminal).
+    bool outputLost() const { return std::ferror(out_) != 0; }
 
   private:
     void eraseStatus();
@@ -64,6 +69,9 @@ class LiveDisplay {
     std::vector<std::string> statusLines_;
     int drawnLines_ = 0;  // status lines on the terminal now
 };
+
+// A message on standard error, under the tool's name.
+void writeToStandardError(const std::string& text);
 
 // The CSV row of an event line, as --events prints it.
 std::string eventCsvRow(const ControllerEvent& e);

@@ -4,6 +4,8 @@
 #include <chrono>
 #include <cstdint>
 
+#include "ending_signals.h"
+
 namespace pexlan::live {
 
 namespace {
@@ -30,7 +32,7 @@ void runLoop(bridge::EventLoop& loop, SdlControllers& controllers, ControllerSin
     const auto afterWake = [&] {
         // Every queued event is handled: SDL keeps only the latest sensor
         // values, the queue holds every report.
-        if (!controllers.handleQueued() || sink.done()) {
+        if (tools::endingSignal() != 0 || !controllers.handleQueued() || sink.done()) {
             loop.stop();
             return;
         }

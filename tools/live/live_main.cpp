@@ -6,6 +6,7 @@
 
 #include "axis_text.h"
 #include "command_line.h"
+#include "ending_signals.h"
 #include "live_command.h"
 #include "terminal.h"
 
@@ -55,9 +56,14 @@ games at ws://127.0.0.1:PORT/events. A phone gets its own player's events.
 --record FILE writes player 1's reports as t_us,x,y,z (tracker axes, g), and
 every other player's beside it: session.csv, session-p2.csv, ...; a
 reconnection starts a new one (session-p1-2.csv). Each replays to the same
-events with `pexlan-replay --resample 100 --time-unit us FILE`. A regular file
-appears when the session ends; a FIFO gets the reports as they come (and
-then only player 1's first connection is recorded).
+events with `pexlan-replay --resample 100 --time-unit us FILE`. A regular
+file is written as the session goes to FILE.partial beside it, put on disk
+every second, and renamed to FILE when the session ends: after a kill -9, a
+crash or a power cut, FILE.partial holds all but about the last second. An
+existing FILE.partial is never overwritten. A FIFO gets the reports as they
+come (and then only player 1's first connection is recorded). A write that
+fails (a full disk) is reported at once; the session goes on, and the file
+keeps the whole lines written before.
 
 --axes: sdl (the default) is -x,+z,+y: the tracker's x, y and z are minus
 SDL's x, SDL's z and SDL's y. --dsu-axes: dsu (the default) is the same
@@ -65,10 +71,13 @@ rotation in g with the opposite sign, a DualShock 4's convention.
 --check-axes guides each player through three poses and tells which map
 their controller needs.
 
-Exit status: 0 done; 1 a recording could not be written; 2 bad arguments;
-3 no controller with an accelerometer was found (the message says how to fix
-it); 4 --check-axes ended before the three poses; 5 a network source or
-output could not start. Ctrl-C ends a session cleanly, with its summary.
+Exit status: 0 done; 1 a recording could not be written (the message says
+what was kept, and where); 2 bad arguments; 3 no controller with an
+accelerometer was found (the message says how to fix it); 4 --check-axes
+ended before the three poses; 5 a network source or output could not start.
+Ctrl-C, SIGTERM, SIGHUP (the terminal closed), SIGQUIT and the reader of
+standard output going away end a session cleanly: the recordings are
+committed first, then the summary shown.
 
 Examples:
   pexlan-live --duration 60 --record session.csv
@@ -93,6 +102,7 @@ std::string checkDsuAxisMap(const std::string& text) {
 // leave main: std::terminate then ends the program, as it should.
 // NOLINTNEXTLINE(bugprone-exception-escape)
 int main(int argc, char** argv) {
+    pexlan::tools::handleEndingSignals();
     CLI::App app{
         "Tracks the accelerometers of game controllers and phones live, one player each, shows "
         "their pitch, roll and events, hands the events to games, and records each player's "
@@ -116,6 +126,7 @@ int main(int argc, char** argv) {
                        "Write each player's reports to FILE (player 1) and files beside it, as "
                        "t_us,x,y,z in g")
             ->type_name("FILE")
+            ->check(pexlan::tools::nonEmptyPath)
             ->check([](const std::string& path) {
                 return path == "-" ? std::string(
                                          "standard output carries the display; give a "

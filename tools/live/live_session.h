@@ -37,6 +37,8 @@ class LiveSession : public ControllerSink {
     void accelerometerReport(ControllerId id, std::int64_t timeUs, const float values[3]) override;
     void tick() override;
     int playerOf(ControllerId id) const override;
+    // Nobody reads the display any more: the session has no one to show to.
+    bool done() const override { return display_.outputLost(); }
 
     // Ends every connection's open event and shows the summary.
     void finish();

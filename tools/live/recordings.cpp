@@ -2,6 +2,8 @@
 
 #include <sys/stat.h>
 
+#include "live_display.h"
+
 namespace pexlan::live {
 
 namespace {
@@ -32,8 +34,25 @@ std::optional<std::string> recordingPath(const std::string& file, int player, in
     return hasExtension ? file.substr(0, dot) + suffix + file.substr(dot) : file + suffix;
 }
 
-Recordings::Recordings(const std::string& file) : file_(file) {
+Recordings::Recordings(const std::string& file) : file_(file), tell_(writeToStandardError) {
     recorders_.push_back(std::make_unique<ReportRecorder>(file));
+}
+
+void Recordings::tellThrough(const ReportRecorder::Messenger& messenger) {
+    tell_ = messenger;
+    for (const auto& recorder : recorders_) {
+        recorder->tellThrough(messenger);
+        announce(*recorder);
+    }
+}
+
+// Where the reports go while the session runs, should it never end cleanly.
+void Recordings::announce(const ReportRecorder& recorder) {
+    const std::string& staged = recorder.output().stagedPath();
+    if (!staged.empty()) {
+        tell_("recording to " + staged + ", which becomes " + recorder.path() +
+              " when the session ends");
+    }
 }
 
 ReportRecorder* Recordings::recorder(int player, int connection, std::string& why) {
@@ -52,6 +71,8 @@ ReportRecorder* Recordings::recorder(int player, int connection, std::string& wh
         recorders_.pop_back();
         return nullptr;
     }
+    added.tellThrough(tell_);
+    announce(added);
     return &added;
 }
 
@@ -61,12 +82,18 @@ void Recordings::flush() {
     }
 }
 
-bool Recordings::commit(const char* tool) {
+bool Recordings::commit() {
     bool all = true;
     for (const auto& recorder : recorders_) {
-        all = tools::commitReported(tool, recorder->output()) && all;
+        all = recorder->commit() && all;
     }
     return all;
+}
+
+void Recordings::discard() {
+    for (const auto& recorder : recorders_) {
+        recorder->discard();
+    }
 }
 
 }  // namespace pexlan::live

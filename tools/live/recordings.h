@@ -32,18 +32,27 @@ class Recordings {
     // written is reported before the session starts.
     explicit Recordings(const std::string& file);
 
+    // Where the recordings' messages go (a write that failed, where a
+    // recording is staged); standard error until set.
+    void tellThrough(const ReportRecorder::Messenger& messenger);
+
     ReportRecorder& first() { return *recorders_.front(); }
     // The recorder of a player's connection, opened on first use; null, with
     // `why` saying so, when it is not recorded or cannot be.
     ReportRecorder* recorder(int player, int connection, std::string& why);
 
     void flush();
-    // Commits every recording; false when any could not be written, each
-    // failure reported on standard error.
-    bool commit(const char* tool);
+    // Commits every recording; false, after saying what became of their
+    // reports, when any did not all get there.
+    bool commit();
+    // Removes them all: nothing in them is worth keeping.
+    void discard();
 
   private:
+    void announce(const ReportRecorder& recorder);
+
     std::string file_;
+    ReportRecorder::Messenger tell_;
     std::vector<std::unique_ptr<ReportRecorder>> recorders_;
 };
 

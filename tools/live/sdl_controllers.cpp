@@ -21,6 +21,8 @@ void setSensorHints() {
     SDL_SetHint(SDL_HINT_JOYSTICK_HIDAPI_COMBINE_JOY_CONS, "0");
     // The terminal, not a window of ours, has the focus.
     SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
+    // The tool handles the signals that end it (ending_signals.h) itself.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
 }
 
 // Now on a steady microsecond clock, for controllers that give their reports
