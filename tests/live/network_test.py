@@ -348,6 +348,43 @@ class Phones(unittest.TestCase):
         self.live.stop()
 
 
+class PhoneAxes(unittest.TestCase):
+    def test_check_axes_takes_phones_too(self):
+        folder = pathlib.Path(tempfile.mkdtemp())
+        NO_DEVICES["XDG_CONFIG_HOME"] = str(folder / "config")
+        live = Live("--check-axes", "--phones", "--phones-port", "0")
+        self.addCleanup(live.kill)
+        live.wait_for_message("phones: open")
+        port = int(live.message_value(r"interface, port (\d+)"))
+        code = live.message_value(r"code=([0-9a-z]+)")
+        tls = ssl.create_default_context()
+        tls.check_hostname = False
+        tls.verify_mode = ssl.CERT_NONE
+        g = STANDARD_GRAVITY
+        # Flat, tip up, right edge down, as the page's devicemotion reads
+        # them; each held 0.8 s, a jolt between.
+        poses = [(0, 0, g), (0, g, 0), (-g, 0, 0)]
+
+        async def hold_poses():
+            async with websockets.connect(f"wss://127.0.0.1:{port}/motion", ssl=tls) as phone:
+                await phone.send(hello(code))
+                await phone.recv()
+                t = 1_000_000.0
+                for pose in poses:
+                    for frame in [[pose] * 40, [pose] * 40, [(3.0, 3.0, 3.0)]]:
+                        reports = b""
+                        for values in frame:
+                            reports += struct.pack("<d3f", t, *values)
+                            t += standins.SAMPLE_US
+                        await phone.send(reports)
+                await asyncio.wait_for(phone.wait_closed(), WAIT_S)
+        asyncio.run(hold_poses())
+        status = live.process.wait(timeout=WAIT_S)
+        output = live.stop()[1]
+        self.assertEqual(status, 0, live.messages)
+        self.assertIn("Test phone: the axes are right: the page's axis setting -x,-y,+z", output)
+
+
 class Idle(unittest.TestCase):
     """With no controller, and with one whose reports come seldom, the tool
     sleeps between them: at most 20 wake-ups a second, counted from

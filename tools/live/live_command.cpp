@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <functional>
 #include <memory>
 
 #include "axis_check.h"
@@ -25,7 +26,12 @@ constexpr std::int64_t finalWritesUs = 100000;  // for the last events to go out
 const char* const waitingMessage =
     "waiting for a game controller with an accelerometer (Ctrl-C ends)";
 
-int noController(const SdlControllers& controllers) {
+int noController(const LiveOptions& options, const SdlControllers& controllers) {
+    if (options.phones || !options.dsuServers.empty()) {
+        std::fprintf(stderr, "pexlan-live: no controller connected:%s%s and SDL found none.\n",
+                     options.phones ? " no phone joined," : "",
+                     options.dsuServers.empty() ? "" : " no DSU server sent a controller,");
+    }
     std::fprintf(stderr, "pexlan-live: %s",
                  noAccelerometerHelp(controllers.withoutAccelerometer()).c_str());
     return exitNoController;
@@ -75,8 +81,9 @@ std::string phoneInstructions(int port, const std::string& code) {
 }
 
 // --phones: listens beyond loopback, which the user is told.
-bool startPhones(const LiveOptions& options, bridge::EventLoop& loop, LiveSession& session,
-                 LiveDisplay& display, Network& network) {
+// `tell` shows a message to the user.
+bool startPhones(const LiveOptions& options, bridge::EventLoop& loop, ControllerSink& sink,
+                 const std::function<void(const std::string&)>& tell, Network& network) {
     std::string error;
     const std::string folder = bridge::configFolder();
     const std::optional<bridge::CertificateFiles> certificate =
@@ -100,25 +107,24 @@ bool startPhones(const LiveOptions& options, bridge::EventLoop& loop, LiveSessio
     if (!page) {
         settings.siteFolder.clear();
     }
-    network.phones = std::make_unique<bridge::PhoneServer>(loop, session, settings);
+    network.phones = std::make_unique<bridge::PhoneServer>(loop, sink, settings);
     if (!network.phones->start(error)) {
         std::fprintf(stderr, "pexlan-live: --phones: %s\n", error.c_str());
         return false;
     }
-    session.addListener(*network.phones);
     if (certificate->made) {
-        display.message("phones: made a self-signed certificate in " + folder +
-                        "; each phone asks once to accept it");
+        tell("phones: made a self-signed certificate in " + folder +
+             "; each phone asks once to accept it");
     }
     if (!page) {
-        display.message("phones: no page to serve at " +
-                        (options.siteFolder.empty() ? installedSiteFolder() : options.siteFolder) +
-                        " (build it, or pass --site); phones can still connect");
+        tell("phones: no page to serve at " +
+             (options.siteFolder.empty() ? installedSiteFolder() : options.siteFolder) +
+             " (build it, or pass --site); phones can still connect");
     }
-    display.message("phones: listening on every network interface, port " +
-                    std::to_string(network.phones->port()) +
-                    " (--phones): only a phone with the pairing code can join");
-    display.message(phoneInstructions(network.phones->port(), settings.pairingCode));
+    tell("phones: listening on every network interface, port " +
+         std::to_string(network.phones->port()) +
+         " (--phones): only a phone with the pairing code can join");
+    tell(phoneInstructions(network.phones->port(), settings.pairingCode));
     return true;
 }
 
@@ -212,7 +218,12 @@ int checkAxes(const LiveOptions& options, std::FILE* out, bridge::EventLoop& loo
     tools::deferEndingSignals();  // a signal ends the check as SDL_QUIT does
     AxisCheck check(out);
     Network network;
-    if (!resolveDsu(options, network) || !startDsu(options, loop, check, network)) {
+    bridge::logNetworkErrors(true);
+    const bool started =
+        resolveDsu(options, network) && startDsu(options, loop, check, network) &&
+        (!options.phones || startPhones(options, loop, check, writeToStandardError, network));
+    bridge::logNetworkErrors(false);
+    if (!started) {
         return exitNetworkFailed;
     }
     SdlControllers controllers(check, accelerometerSwitch, options.axes);
@@ -223,7 +234,7 @@ int checkAxes(const LiveOptions& options, std::FILE* out, bridge::EventLoop& loo
         return tools::exitSuccess;
     }
     if (!controllers.foundAccelerometer()) {
-        return noController(controllers);
+        return noController(options, controllers);
     }
     std::fprintf(stderr, "pexlan-live: the check ended before the three poses were held\n");
     return exitCheckIncomplete;
@@ -252,15 +263,19 @@ int track(const LiveOptions& options, std::FILE* out, bridge::EventLoop& loop,
     for (const auto& udp : network.udp) {
         session.addListener(*udp);
     }
+    const auto showMessage = [&display](const std::string& text) { display.message(text); };
     bridge::logNetworkErrors(true);
     const bool started =
         startDsu(options, loop, session, network) &&
-        (!options.phones || startPhones(options, loop, session, display, network)) &&
+        (!options.phones || startPhones(options, loop, session, showMessage, network)) &&
         (!options.gamesPort || startGames(options, loop, session, display, network));
     // A stranger's failed handshake must not write to the terminal.
     bridge::logNetworkErrors(false);
     if (!started) {
         return exitNetworkFailed;
+    }
+    if (network.phones) {
+        session.addListener(*network.phones);
     }
     SdlControllers controllers(session, accelerometerSwitch, options.axes);
     display.message(waitingMessage);
@@ -270,7 +285,7 @@ int track(const LiveOptions& options, std::FILE* out, bridge::EventLoop& loop,
         if (recordings) {
             recordings->discard();  // an empty recording is not published
         }
-        return noController(controllers);
+        return noController(options, controllers);
     }
     // The recordings first: what is written to the terminal, a pipe or the
     // network next may fail, and must not cost them.
