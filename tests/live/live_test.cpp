@@ -443,16 +443,19 @@ TEST(LiveDisplayTerminal, RedrawsTheLiveLinesBelowEachNewLine) {
     display.event({3, "Joy-Con (L)", thrust}, "{}");  // onsets are not shown
     thrust = {pexlan_sports::EventPhase::end, 5, 40, 48, 400000, 480000, 2.5f, 0};
     display.event({3, "Joy-Con (L)", thrust}, "{}");
+    const std::string header =
+        "#    controller          reports  pitch (deg)   roll (deg)     action age/delay\n";
     const std::string first =
-        "#1   DualSense                 1000 Hz  pitch  +28.6  roll   -14.3  none    "
-        "age    3 ms  delay   0 ms\n";
+        "#1   DualSense           1000 Hz  pitch  +28.6  roll   -14.3  none      3/0   ms\n";
     const std::string second =
-        "#3   Joy-Con (L)                200 Hz  pitch   +0.0  roll    +0.0  thrust  "
-        "age   12 ms  delay   7 ms\n";
-    EXPECT_EQ(out.text(), first + second + "\033[2F\033[J" +
-                              "#3   Joy-Con (L)              thrust  0.09 s  peak 2.50 g  "
+        "#3   Joy-Con (L)          200 Hz  pitch   +0.0  roll    +0.0  thrust   12/7   ms\n";
+    for (const std::string& line : {header, first, second}) {
+        EXPECT_LE(line.size(), 81u) << "80 columns and the line end: " << line;
+    }
+    EXPECT_EQ(out.text(), header + first + second + "\033[3F\033[J" +
+                              "#3   Joy-Con (L)        thrust  0.09 s  peak 2.50 g  "
                               "samples 40-48\n" +
-                              first + second);
+                              header + first + second);
 }
 
 struct AxisCheckCase {

@@ -8,7 +8,7 @@ namespace pexlan::live {
 
 namespace {
 constexpr double degreesPerRadian = 57.29577951308232;
-constexpr int shownNameLength = 24;   // characters; keeps a live line within 80 columns
+constexpr int shownNameLength = 18;   // characters; keeps a live line within 80 columns
 constexpr double sampleRateHz = 100;  // the tracker's steady grid
 const char* const eraseLinesAbove = "\033[%dF\033[J";  // to the start of N lines up, clear below
 
@@ -16,14 +16,22 @@ std::string shownName(const std::string& name) {
     return name.size() <= shownNameLength ? name : name.substr(0, shownNameLength - 3) + "...";
 }
 
+// What the live lines' columns are: the last, the latest report's age and
+// the transport delay, has no room for words of its own.
+std::string statusHeader() {
+    char line[120];
+    std::snprintf(line, sizeof line, "%-4s %-*s %8s  %-12s  %-13s  %-6s %s", "#", shownNameLength,
+                  "controller", "reports", "pitch (deg)", "roll (deg)", "action", "age/delay");
+    return line;
+}
+
 std::string statusLine(const ControllerStatus& c) {
-    char line[200];
-    std::snprintf(
-        line, sizeof line,
-        "#%-3d %-*s %5.0f Hz  pitch %+6.1f  roll %+7.1f  %-7s age %4.0f ms  delay %3.0f ms",
-        c.player, shownNameLength, shownName(c.name).c_str(), c.reportRateHz,
-        c.pitch * degreesPerRadian, c.roll * degreesPerRadian, tools::actionName(c.action), c.ageMs,
-        c.delayMs);
+    char line[160];
+    std::snprintf(line, sizeof line,
+                  "#%-3d %-*s %5.0f Hz  pitch %+6.1f  roll %+7.1f  %-6s %4.0f/%-3.0f ms", c.player,
+                  shownNameLength, shownName(c.name).c_str(), c.reportRateHz,
+                  c.pitch * degreesPerRadian, c.roll * degreesPerRadian,
+                  tools::actionName(c.action), c.ageMs, c.delayMs);
     return line;
 }
 
@@ -95,6 +103,9 @@ void LiveDisplay::status(const std::vector<ControllerStatus>& controllers) {
         return;
     }
     statusLines_.clear();
+    if (!controllers.empty()) {
+        statusLines_.push_back(statusHeader());
+    }
     for (const ControllerStatus& c : controllers) {
         statusLines_.push_back(statusLine(c));
     }
