@@ -1,4 +1,6 @@
 // Every view of the page, and what one frame of either mode shows in them.
+import { ACTION_THRUST } from './actions.js';
+import { GRID_RATE_HZ } from './resampling.js';
 import { THRESHOLDS } from './thresholds.js';
 import {
     ActionDisplay, AttitudeGauge, DeviationMeter, EventLog, Timeline, degrees, describeEvent,
@@ -19,6 +21,17 @@ export function announce(text) {
     const region = $('announcer');
     // The same words twice in a row are still news (two thrusts, say).
     region.textContent = region.textContent === text ? `${text}\u00a0` : text;
+}
+
+// What the dashboard says while a thrust's event is open at sample
+// latestIndex: the tracker waits for the rebound, however long the stab is
+// held.
+export function reboundNote(open, latestIndex) {
+    if (open?.action !== ACTION_THRUST) {
+        return '';
+    }
+    const waited = ((latestIndex - open.firstIndex + 1) / GRID_RATE_HZ).toFixed(1);
+    return `Waiting for the rebound (${waited} s): pull back to end the thrust`;
 }
 
 export class Dashboard {
@@ -56,6 +69,11 @@ export class Dashboard {
         setText($('input-y'), text(f.y, (v) => fixed(v, 2)));
         setText($('input-z'), text(f.z, (v) => fixed(v, 2)));
         setText($('sample-index'), text(f.index, String));
+    }
+
+    // A line under the current action: what the tracker waits for.
+    showNote(text) {
+        setText($('action-note'), text);
     }
 
     // The log up to `complete` events (see EventLog.update), the last of

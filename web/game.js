@@ -6,8 +6,9 @@
 // both live and replay), so a game runs the same from the sensor and from a
 // recording played at any speed.
 import { ACTION_REPEAT } from './actions.js';
+import { GRID_RATE_HZ } from './resampling.js';
 
-export const SAMPLE_MS = 10; // one grid sample at 100 Hz
+export const SAMPLE_MS = 1000 / GRID_RATE_HZ; // one grid sample
 export const MOVE_WINDOW_SAMPLES = 300; // the time given for a move: 3 s
 export const PAUSE_SAMPLES = 120; // between a verdict and the next prompt: 1.2 s
 export const FIRST_PROMPT_SAMPLES = 50; // before the first prompt: 0.5 s

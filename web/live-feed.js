@@ -1,9 +1,9 @@
 // Live mode's model: the phone's devicemotion reports through one Session of
 // the library, the latest samples for the timeline, the events they gave,
 // and the reports themselves, for a download. No DOM: tested in Node.
+import { GRID_RATE_HZ } from './resampling.js';
 import { Session } from './tracker.js';
 
-export const GRID_RATE_HZ = 100; // the steady rate the tracker is built for
 const TRACE_SAMPLES = 2048; // the latest samples kept for the timeline
 const EVENTS_KEPT = 500; // the latest ended events kept for the log
 const MICROSECONDS_PER_MILLISECOND = 1000;

@@ -1,10 +1,9 @@
 // Replay's processing of a recording, run in the replay worker: the reader's
 // samples, resampled on the grid when they carry times, tracked by one
 // Session of the library, with the events it gives. No DOM: tested in Node.
-import { describeInput, timeUnitOf } from './resampling.js';
+import { GRID_RATE_HZ, describeInput, timeUnitOf } from './resampling.js';
 import { Session } from './tracker.js';
 
-export const GRID_RATE_HZ = 100; // the steady rate the tracker is built for
 const CHUNK_REPORTS = 65536; // processed between two progress reports
 const MICROSECONDS_PER = { s: 1e6, ms: 1e3, us: 1, µs: 1, ns: 1e-3 };
 

@@ -4,10 +4,25 @@ import { ACTIONS, actionInfo, eventName } from './actions.js';
 const DEGREES_PER_RADIAN = 180 / Math.PI;
 const HALF_PI = Math.PI / 2;
 
+const NO_VALUE = '–'; // a reading that is not a number
+const MINUS = '−';
+
+// A number with `digits` decimals, as a reader expects it: a true minus
+// sign, no minus on a value that rounds to zero, a dash for NaN, ∞ for an
+// infinity.
+export function fixed(value, digits) {
+    if (Number.isNaN(value) || value === null || value === undefined) {
+        return NO_VALUE;
+    }
+    if (!Number.isFinite(value)) {
+        return value > 0 ? '∞' : `${MINUS}∞`;
+    }
+    const text = Math.abs(value).toFixed(digits);
+    return value < 0 && Number(text) !== 0 ? `${MINUS}${text}` : text;
+}
+
 export const degrees = (radians) =>
-    Number.isFinite(radians) ? `${(radians * DEGREES_PER_RADIAN).toFixed(1)}°` : String(radians);
-export const fixed = (value, digits) =>
-    Number.isFinite(value) ? value.toFixed(digits) : String(value);
+    (Number.isFinite(radians) ? `${fixed(radians * DEGREES_PER_RADIAN, 1)}°` : fixed(radians, 1));
 
 // A canvas drawn at its displayed size and the screen's pixel density. The
 // size comes from a ResizeObserver, so drawing never asks for a layout: a
@@ -55,6 +70,7 @@ class CanvasView {
 const GAUGE_MINIMUM_SIZE = 40; // px: below this the pointer and ladder do not fit
 
 const GAUGE_RIM_MARGIN = 4; // px between the gauge's rim and the canvas edge
+const GAUGE_LABEL_PX = 12; // the pitch ladder's labels, at least
 
 export class AttitudeGauge extends CanvasView {
     resized() {
@@ -111,7 +127,7 @@ export class AttitudeGauge extends CanvasView {
     #pitchLadder(c, r) {
         c.lineWidth = 1.5;
         c.fillStyle = '#f1f3f5';
-        c.font = `${Math.round(r / 9)}px system-ui, sans-serif`;
+        c.font = `${Math.max(GAUGE_LABEL_PX, Math.round(r / 9))}px system-ui, sans-serif`;
         c.textBaseline = 'middle';
         for (const step of [-60, -30, 30, 60]) {
             const y = (-step / 90) * r;
@@ -218,7 +234,8 @@ export class DeviationMeter {
     draw(deviation) {
         const share = Number.isFinite(deviation) ? Math.min(deviation / METER_FULL_SCALE, 1) : 0;
         this.fill.style.transform = `scaleX(${share.toFixed(4)})`;
-        setText(this.number, deviation === null ? '–' : `${fixed(deviation, 3)} g`);
+        setText(this.number, deviation === null || Number.isNaN(deviation)
+            ? NO_VALUE : `${fixed(deviation, 3)} g`);
     }
 }
 
@@ -478,7 +495,7 @@ export class EventLog {
     // The event in progress, as the last greyed row; only its changed cells
     // are rewritten.
     #showOngoing(event) {
-        const same = event && this.ongoing && event.first === this.ongoing.first &&
+        const same = event && this.ongoing && event.firstIndex === this.ongoing.firstIndex &&
             event.action === this.ongoing.action;
         if (!same) {
             this.#dropOngoingRow();
@@ -488,10 +505,9 @@ export class EventLog {
             }
         } else {
             const cells = this.ongoingRow.cells;
-            this.ongoingRow.dataset.last = String(event.last);
-            this.ongoingRow.dataset.peakDeviation = String(event.peakDeviation);
-            setText(cells[4], String(event.last - event.first + 1));
-            setText(cells[5], fixed(event.peakDeviation, 3));
+            this.ongoingRow.dataset.last = String(event.lastIndex);
+            setText(cells[4], String(event.lastIndex - event.firstIndex + 1));
+            setText(cells[5], peakText(event));
         }
         this.ongoing = event && { ...event };
     }
@@ -499,8 +515,8 @@ export class EventLog {
     #row(event, number, ongoing = false) {
         const row = document.createElement('tr');
         row.dataset.event = eventName(event.action);
-        row.dataset.first = String(event.first);
-        row.dataset.last = String(event.last);
+        row.dataset.first = String(event.firstIndex);
+        row.dataset.last = String(event.lastIndex);
         row.dataset.peakDeviation = String(event.peakDeviation);
         row.classList.toggle('ongoing', ongoing);
         const chip = document.createElement('span');
@@ -513,14 +529,18 @@ export class EventLog {
             td.textContent = text;
             return td;
         };
-        row.append(cell(String(number)), name, cell(String(event.first)),
-            cell(ongoing ? '…' : String(event.last)),
-            cell(String(event.last - event.first + 1)), cell(fixed(event.peakDeviation, 3)));
+        row.append(cell(String(number)), name, cell(String(event.firstIndex)),
+            cell(ongoing ? '…' : String(event.lastIndex)),
+            cell(String(event.lastIndex - event.firstIndex + 1)), cell(peakText(event)));
         return row;
     }
 }
 
+// An event's peak deviation; '…' for one still running whose peak is not
+// known yet (null).
+const peakText = (event) => (event.peakDeviation === null ? '…' : fixed(event.peakDeviation, 3));
+
 // An event in words, as the log and the announcements give it.
 export function describeEvent(event) {
-    return `${actionInfo(event.action).label} · samples ${event.first}–${event.last}`;
+    return `${actionInfo(event.action).label} · samples ${event.firstIndex}–${event.lastIndex}`;
 }
