@@ -197,8 +197,8 @@ export class ReplayView {
     }
 
     async loadBundled(url) {
-        if (!url) {
-            return;
+        if (!url || (url === this.recording?.url && !this.loading)) {
+            return; // nothing chosen, or what is shown already
         }
         $('replay-choice').value = url;
         const name = url.split('/').pop();

@@ -425,8 +425,11 @@ describe('replay mode', { timeout: SUITE_TIMEOUT_MS }, () => {
         assert.deepEqual(offered, recordings.map((r) => r.url));
     });
 
+    // Chooses a recording and shows its first sample; choosing the one
+    // shown keeps it, where it is.
     async function choose(url) {
         await page.locator('#replay-choice').selectOption(url);
+        await page.locator('#replay-start').click();
         await waitForLoaded(page, url.split('/').pop());
         return page.locator('#replay-position').getAttribute('max');
     }
