@@ -115,14 +115,40 @@ class App {
     }
 }
 
-// The offline copy, once the page has what it needs: the service worker
-// then takes the files the browser already holds instead of fetching them
-// a second time (see sw.js).
-function keepOfflineCopy() {
-    if ('serviceWorker' in navigator && window.isSecureContext) {
-        navigator.serviceWorker.register('sw.js').catch((error) => {
-            console.warn(`offline copy unavailable: ${error.message}`);
+// The offline copy. At the first visit the page waits until the service
+// worker has kept its files and controls the page, so that everything
+// fetched later (the recordings, the replay worker and its modules) comes
+// through it, once, instead of once for the page and once for the copy.
+async function keepOfflineCopy() {
+    if (!('serviceWorker' in navigator) || !window.isSecureContext) {
+        return;
+    }
+    const { serviceWorker } = navigator;
+    const registering = serviceWorker.register('sw.js');
+    if (serviceWorker.controller) {
+        // A later visit: the copy is kept and refreshed as it is used; the
+        // check for a new worker may wait on the network, the page does not.
+        registering.catch((error) => console.warn(`offline copy not updated: ${error.message}`));
+        return;
+    }
+    try {
+        const registration = await registering;
+        const worker = registration.installing ?? registration.waiting;
+        if (!worker) {
+            return;
+        }
+        await new Promise((resolve) => {
+            const settled = () => serviceWorker.controller || worker.state === 'redundant';
+            const check = () => settled() && resolve();
+            serviceWorker.addEventListener('controllerchange', check);
+            worker.addEventListener('statechange', check);
+            check();
         });
+        if (!serviceWorker.controller) {
+            console.warn('offline copy unavailable: its service worker did not install');
+        }
+    } catch (error) {
+        console.warn(`offline copy unavailable: ${error.message}`);
     }
 }
 
@@ -166,6 +192,7 @@ async function main() {
         showStartFailure(error);
         return;
     }
+    // A controller needs the PC anyway: it keeps no offline copy.
     if (isControllerMode()) {
         document.body.dataset.mode = 'controller';
         $('controller-panel').hidden = false;
@@ -173,12 +200,12 @@ async function main() {
         document.body.dataset.ready = 'true';
         return;
     }
+    await keepOfflineCopy();
     const app = new App();
     offerPhoneLink();
     await app.views.replay.offerBundled();
     await app.selectMode(app.modeFromHash());
     document.body.dataset.ready = 'true';
-    keepOfflineCopy();
 }
 
 main();

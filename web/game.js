@@ -39,7 +39,7 @@ export function randomMove(previous, random = Math.random) {
 export class Game {
     // chooseMove(previous, nowIndex): the action to ask for next (a code),
     // or null when there is nothing more to ask (a recording's end).
-    constructor({ chooseMove = randomMove } = {}) {
+    constructor({ chooseMove = (previous) => randomMove(previous) } = {}) {
         this.chooseMove = chooseMove;
         this.counts = new Map(); // moves made per action code
         this.score = 0;

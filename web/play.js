@@ -111,7 +111,7 @@ class SensorMoves {
     }
 
     chooser() {
-        return randomMove;
+        return (previous) => randomMove(previous);
     }
 
     openEvent() {
