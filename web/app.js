@@ -13,10 +13,13 @@ import { drawQr, reachNote } from './share.js';
 import { initTracker } from './tracker.js';
 
 const MODE_NAMES = { live: 'Live mode', play: 'Play mode', replay: 'Replay mode' };
+// Animation frames come at the display's rate, give or take this much.
+const FRAME_SLACK_MS = 4;
 
 class App {
     mode = null;
     renderPending = false;
+    lastDrawn = -Infinity; // the time of the last frame drawn
 
     constructor() {
         const requestRender = () => this.requestRender();
@@ -87,9 +90,19 @@ class App {
         return shown ?? Promise.resolve();
     }
 
+    // A view fed by the sensor draws at its own, lower rate (frameIntervalMs):
+    // between its frames the main thread stays free for the sensor's
+    // reports, without even an empty animation frame.
     requestRender() {
-        if (!this.renderPending) {
-            this.renderPending = true;
+        if (this.renderPending) {
+            return;
+        }
+        this.renderPending = true;
+        const interval = this.views[this.mode]?.frameIntervalMs ?? 0;
+        const wait = this.lastDrawn + interval - FRAME_SLACK_MS - performance.now();
+        if (wait > 0) {
+            setTimeout(() => requestAnimationFrame(this.frame), wait);
+        } else {
             requestAnimationFrame(this.frame);
         }
     }
@@ -101,6 +114,7 @@ class App {
         if (!view) {
             return; // no mode chosen yet
         }
+        this.lastDrawn = now;
         let playing = false;
         try {
             playing = view.tick?.(now) ?? false;

@@ -3,7 +3,9 @@
 // a recording.
 import { $, announce, reboundNote, setStatus } from './dashboard.js';
 import { LiveFeed } from './live-feed.js';
-import { MotionSensor, SENSOR_MESSAGES, platformReportsOppositeSign } from './motion.js';
+import {
+    MotionSensor, SENSOR_FRAME_INTERVAL_MS, SENSOR_MESSAGES, platformReportsOppositeSign,
+} from './motion.js';
 import { recordingFileName, recordingText } from './recording-export.js';
 import { describeInput } from './resampling.js';
 import { download } from './share.js';
@@ -28,6 +30,7 @@ export class LiveView {
             onStatus: (key, isError) => this.#sensorSays(key, isError),
         });
         this.shownSecond = -1;
+        this.frameIntervalMs = SENSOR_FRAME_INTERVAL_MS;
         $('live-start').addEventListener('click', () => this.sensor.start({ fromTap: true }));
         $('live-reset').addEventListener('click', () => this.reset());
         $('live-download').addEventListener('click', () => this.download());

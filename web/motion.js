@@ -9,6 +9,10 @@
 // sign, which "browser:opposite" undoes (see live-feed.js).
 
 const SILENCE_WARNING_MS = 3000; // no sensor data for this long: say why that may be
+// A view fed by the sensor draws at most 30 frames a second: a slow phone's
+// main thread must stay free for the sensor, which reports 60 times a
+// second or more.
+export const SENSOR_FRAME_INTERVAL_MS = 1000 / 30;
 
 // Whether this looks like Safari on an iPhone or iPad, whose signs are opposite.
 export function platformReportsOppositeSign(nav = globalThis.navigator) {

@@ -6,7 +6,9 @@ import { ACTIONS, actionInfo } from './actions.js';
 import { $, announce, reboundNote, setStatus } from './dashboard.js';
 import { Game, HoldCheck, PLAYABLE_ACTIONS, SAMPLE_MS, randomMove } from './game.js';
 import { LiveFeed } from './live-feed.js';
-import { MotionSensor, SENSOR_MESSAGES, platformReportsOppositeSign } from './motion.js';
+import {
+    MotionSensor, SENSOR_FRAME_INTERVAL_MS, SENSOR_MESSAGES, platformReportsOppositeSign,
+} from './motion.js';
 import { EventIndex, Playback } from './playback.js';
 import { GRID_RATE_HZ } from './resampling.js';
 import { trackInWorker } from './replay.js';
@@ -132,7 +134,7 @@ class RecordingMoves {
         const r = this.recording;
         const end = this.playback.position + 1;
         return {
-            start: 0, end, input: (i, axis) => r.samples[3 * i + axis],
+            source: r, start: 0, end, input: (i, axis) => r.samples[3 * i + axis],
             action: (i) => r.action[i], deviation: (i) => r.deviation[i],
         };
     }
@@ -208,6 +210,10 @@ export class PlayView {
 
     activate() {
         this.active = true;
+    }
+
+    get frameIntervalMs() {
+        return this.moves instanceof SensorMoves ? SENSOR_FRAME_INTERVAL_MS : 0;
     }
 
     deactivate() {

@@ -11,6 +11,7 @@ const PROGRESS_STEP = 0.05; // share of the work between two progress reports
 class ReplayTrace {
     constructor(recording, end) {
         this.recording = recording;
+        this.source = recording;
         this.start = 0;
         this.end = end;
     }
@@ -348,7 +349,9 @@ export class ReplayView {
             index: p, x: r.samples[3 * p], y: r.samples[3 * p + 1], z: r.samples[3 * p + 2],
             deviation: r.deviation[p], action: r.action[p], pitch: r.pitch[p], roll: r.roll[p],
         }, new ReplayTrace(r, p + 1));
-        this.scrubber.value = String(p);
+        if (d.readoutsShown) {
+            this.scrubber.value = String(p);
+        }
         this.#showEventsUpTo(p);
         this.#describe();
     }

@@ -771,19 +771,17 @@ describe('robustness', { timeout: SUITE_TIMEOUT_MS }, () => {
         await waitForLoaded(page, 'crossing.csv');
         await page.locator('#replay-end').click();
         await waitForSample(page, 999);
-        const reddish = await page.locator('#timeline').evaluate((canvas) => {
-            // The "2 g" label's patch: left edge, above the 2 g grid line of a
-            // 200 px plot (see Timeline in views.js).
-            const ratio = canvas.width / canvas.clientWidth;
-            const { data } = canvas.getContext('2d').getImageData(
-                3 * ratio, 20 * ratio, 18 * ratio, 10 * ratio);
-            let count = 0;
-            for (let k = 0; k < data.length; k += 4) {
-                count += data[k] > 200 && data[k + 1] < 170 && data[k + 2] < 170 ? 1 : 0;
-            }
-            return count;
-        });
-        assert.equal(reddish, 0, 'the x line should pass behind the label, not over it');
+        // The labels are text over the plot, on its background colour.
+        const covered = await page.locator('.timeline-label').evaluateAll((labels) =>
+            labels.map((label) => {
+                const box = label.getBoundingClientRect();
+                const onTop = document.elementFromPoint(box.x + box.width / 2,
+                    box.y + box.height / 2) === label;
+                return `${label.textContent}: ${onTop ? 'on top' : 'hidden'}, ` +
+                    getComputedStyle(label).backgroundColor;
+            }));
+        assert.deepEqual(covered, ['−2 g', '−1 g', '0 g', '1 g', '2 g'].map((text) =>
+            `${text}: on top, rgb(23, 26, 32)`));
         await page.close();
     });
 
