@@ -672,7 +672,10 @@ export class Session extends InputObject {
         const out = Session.newColumns();
         for (let first = 0; first < count; first += CHUNK_SAMPLES) {
             const n = Math.min(CHUNK_SAMPLES, count - first);
-            rt.floats(scratch.values, 3 * n).set(values.slice(3 * first, 3 * (first + n)));
+            const heap = rt.floats(scratch.values, 3 * n);
+            for (let i = 0; i < 3 * n; ++i) {
+                heap[i] = values[3 * first + i];
+            }
             for (let i = 0; times && i < n; ++i) {
                 writeTime(module.HEAP32, scratch.times + i * INT64_BYTES, times[first + i]);
             }
