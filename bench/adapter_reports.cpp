@@ -78,4 +78,37 @@ std::size_t adapterBatchPass(pexlan_sports::Resampler& resampler,
     return resampler.process(reports.data(), reports.size(), grid, capacity).samplesWritten;
 }
 
+std::size_t sessionBatchPass(pexlan_sports::Session& session,
+                             const std::vector<pexlan_sports::Report>& reports,
+                             pexlan_sports::TrackedSample* tracked, std::size_t capacity,
+                             bool steady) {
+    constexpr std::size_t eventRoom = 256;  // events per call
+    pexlan_sports::Event events[eventRoom];
+    std::size_t used = 0;
+    std::size_t written = 0;
+    for (;;) {
+        const pexlan_sports::Report* from = reports.data() + used;
+        const std::size_t left = reports.size() - used;
+        const pexlan_sports::SessionProgress done =
+            steady ? session.processSteady(from, left, events, eventRoom, tracked + written,
+                                           capacity - written)
+                   : session.process(from, left, events, eventRoom, tracked + written,
+                                     capacity - written);
+        used += done.reportsUsed;
+        written += done.samplesTracked;
+        if (done.reportsUsed == 0 && done.samplesTracked == 0) {
+            return written;
+        }
+    }
+}
+
+std::vector<pexlan_sports::Report> steadySamples(const Stream& stream) {
+    std::vector<pexlan_sports::Report> samples;
+    samples.reserve(stream.samples.size());
+    for (const Sample& s : stream.samples) {
+        samples.push_back({0, s.x, s.y, s.z});
+    }
+    return samples;
+}
+
 }  // namespace pexlan::bench

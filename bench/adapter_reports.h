@@ -39,6 +39,17 @@ std::size_t adapterBatchPass(pexlan_sports::Resampler& resampler,
                              const std::vector<pexlan_sports::Report>& reports,
                              pexlan_sports::GridSample* grid, std::size_t capacity);
 
+// A session over a whole recording of reports, or of steady samples, in
+// process() calls with an event buffer, each tracked sample written, as a
+// replay tool drives it. Returns the samples tracked.
+std::size_t sessionBatchPass(pexlan_sports::Session& session,
+                             const std::vector<pexlan_sports::Report>& reports,
+                             pexlan_sports::TrackedSample* tracked, std::size_t capacity,
+                             bool steady);
+
+// A 100 Hz stream as a steady source's samples, untimed.
+std::vector<pexlan_sports::Report> steadySamples(const Stream& stream);
+
 }  // namespace pexlan::bench
 
 #endif  // PEXLAN_BENCH_ADAPTER_REPORTS_H

@@ -1,10 +1,11 @@
 // Runs one loop over one stream, once, for callgrind to count:
 //   pexlan_sports_instructions tracker|floor|cbatch STREAM
 //   pexlan_sports_instructions adapter-push|adapter-batch STREAM@RATEHz
+//   pexlan_sports_instructions session-steady STREAM
 // and prints the number of samples made. scripts/instructions.sh collects
 // only inside trackerPass, floorPass, pexlan_sports_process_batch,
-// adapterPushPass or adapterBatchPass, so building the stream and setting up
-// do not count.
+// adapterPushPass, adapterBatchPass or sessionBatchPass, so building the
+// stream and setting up do not count.
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -49,12 +50,18 @@ int main(int argc, char** argv) {
     const bool tracker = argc == 3 && std::strcmp(argv[1], "tracker") == 0;
     const bool floor = argc == 3 && std::strcmp(argv[1], "floor") == 0;
     const bool cBatch = argc == 3 && std::strcmp(argv[1], "cbatch") == 0;
-    if (!stream || (!tracker && !floor && !cBatch)) {
-        std::fprintf(stderr, "usage: %s tracker|floor|cbatch STREAM\n", argv[0]);
+    const bool session = argc == 3 && std::strcmp(argv[1], "session-steady") == 0;
+    if (!stream || (!tracker && !floor && !cBatch && !session)) {
+        std::fprintf(stderr, "usage: %s tracker|floor|cbatch|session-steady STREAM\n", argv[0]);
         return 2;
     }
     const std::vector<Sample>& samples = stream->samples;
-    if (tracker) {
+    if (session) {
+        auto instance = std::make_unique<pexlan_sports::Session>();
+        const std::vector<pexlan_sports::Report> steady = steadySamples(*stream);
+        std::vector<pexlan_sports::TrackedSample> tracked(steady.size());
+        sessionBatchPass(*instance, steady, tracked.data(), tracked.size(), true);
+    } else if (tracker) {
         auto instance = std::make_unique<PexlanSports>();
         std::vector<TrackerOutput> outputs(samples.size());
         trackerPass(*instance, samples.data(), samples.size(), outputs.data());

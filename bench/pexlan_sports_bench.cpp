@@ -1,6 +1,7 @@
 // Per-sample cost of the tracker against the floor on the same streams in the
 // same run, of the C API's batch and single-sample calls, of the input adapter
-// per 100 Hz sample it makes from reports at 250 and 1000 Hz, the cost of copying
+// per 100 Hz sample it makes from reports at 250 and 1000 Hz, what the session
+// adds to the adapter and the tracker, the cost of copying
 // a tracker against memcpy, and how the cost grows with the number of trackers
 // driven in parallel. After Google Benchmark's own output a summary table
 // gives medians and ratios. Extra flags, used by scripts/bench.sh:
@@ -118,6 +119,33 @@ void adapterBatch(benchmark::State& state, const ReportStream* stream) {
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(grid.size()));
 }
 
+// The session over a stream's steady samples: the tracker, the events and
+// the per-sample outputs, as a replay tool runs it. Cost per sample.
+void sessionSteady(benchmark::State& state, const Stream* stream) {
+    auto session = std::make_unique<pexlan_sports::Session>();
+    const std::vector<pexlan_sports::Report> samples = steadySamples(*stream);
+    std::vector<pexlan_sports::TrackedSample> tracked(samples.size());
+    for ([[maybe_unused]] auto _ : state) {
+        session->reset();
+        sessionBatchPass(*session, samples, tracked.data(), tracked.size(), true);
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(samples.size()));
+}
+
+// The session over a device's reports in one call: adapter, tracker and
+// events. Cost per grid sample.
+void sessionBatch(benchmark::State& state, const ReportStream* stream) {
+    auto session = std::make_unique<pexlan_sports::Session>();
+    std::vector<pexlan_sports::TrackedSample> tracked(stream->gridSamples);
+    for ([[maybe_unused]] auto _ : state) {
+        session->reset();
+        sessionBatchPass(*session, stream->reports, tracked.data(), tracked.size(), false);
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(tracked.size()));
+}
+
 // A tracker in the middle of a session, so that copies move real state.
 std::unique_ptr<PexlanSports> busyTracker() {
     auto tracker = std::make_unique<PexlanSports>();
@@ -174,11 +202,15 @@ void registerBenchmarks() {
         benchmark::RegisterBenchmark(("Floor/" + stream.name).c_str(), floorOnStream, &stream);
         benchmark::RegisterBenchmark(("CBatch/" + stream.name).c_str(), cBatchOnStream, &stream);
         benchmark::RegisterBenchmark(("CSingle/" + stream.name).c_str(), cSingleOnStream, &stream);
+        benchmark::RegisterBenchmark(("Session/steady/" + stream.name).c_str(), sessionSteady,
+                                     &stream);
     }
     for (const ReportStream& stream : adapterStreams()) {
         benchmark::RegisterBenchmark(("Adapter/push/" + stream.name).c_str(), adapterOnReports,
                                      &stream);
         benchmark::RegisterBenchmark(("Adapter/batch/" + stream.name).c_str(), adapterBatch,
+                                     &stream);
+        benchmark::RegisterBenchmark(("Session/batch/" + stream.name).c_str(), sessionBatch,
                                      &stream);
     }
     benchmark::RegisterBenchmark("Copy/construct", copyConstruct);
@@ -253,6 +285,7 @@ class SummaryReporter : public benchmark::ConsoleReporter {
         printStreams();
         printBindings();
         printAdapter();
+        printSession();
         printCopies();
         printThreads();
     }
@@ -369,6 +402,48 @@ class SummaryReporter : public benchmark::ConsoleReporter {
                 "(ns per 100 Hz sample made, median CPU time; ratio to the tracker's ns per "
                 "sample on the source stream; push: one report per call with a callback; "
                 "batch: one call)\n\n");
+        }
+    }
+
+    // What the session adds to the tracker (and, over reports, to the
+    // adapter): cutting events, the lift, the per-sample outputs. As a share
+    // of the tracker's own cost per sample, in the same run.
+    void printSession() const {
+        bool header = false;
+        auto row = [&](const std::string& what, double sessionNs, double partsNs,
+                       double trackerNs) {
+            if (!header) {
+                std::printf("%-28s %12s %12s %12s %7s\n", "session", "ns per sample", "parts ns",
+                            "tracker ns", "added");
+                header = true;
+            }
+            std::printf("%-28s %12.2f %12.2f %12.2f %7.3f\n", what.c_str(), sessionNs, partsNs,
+                        trackerNs, (sessionNs - partsNs) / trackerNs);
+        };
+        for (const Stream& stream : benchmarkStreams()) {
+            const double trackerNs = nsPerSample("Tracker/" + stream.name, stream);
+            const double sessionNs = nsPerSample("Session/steady/" + stream.name, stream);
+            if (trackerNs > 0 && sessionNs > 0) {
+                row("steady " + stream.name, sessionNs, trackerNs, trackerNs);
+            }
+        }
+        for (const ReportStream& stream : adapterStreams()) {
+            const double trackerNs = nsPerSample("Tracker/" + stream.source->name, *stream.source);
+            const Times* session = find("Session/batch/" + stream.name);
+            const Times* adapter = find("Adapter/batch/" + stream.name);
+            if (trackerNs == 0 || !session || !adapter) {
+                continue;
+            }
+            const double grid = static_cast<double>(stream.gridSamples);
+            const double sessionNs = median(session->cpu) * nanosecondsPerSecond / grid;
+            const double adapterNs = median(adapter->cpu) * nanosecondsPerSecond / grid;
+            row("reports " + stream.name, sessionNs, adapterNs + trackerNs, trackerNs);
+        }
+        if (header) {
+            std::printf(
+                "(ns per sample tracked, median CPU time; parts: the tracker's ns per sample, "
+                "plus the adapter's batch ns per grid sample over reports; added: (session - "
+                "parts) / tracker)\n\n");
         }
     }
 

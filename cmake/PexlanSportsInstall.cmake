@@ -1,10 +1,19 @@
-# Install rules, the CMake package, the pkg-config file and the CPack setup.
+# Install rules, the CMake package, the pkg-config files and the Debian packages.
 #
 # Everything is installed relative to the prefix, so one build can be
 # installed anywhere with `cmake --install <build> --prefix <dir>`; the CMake
-# package and the pkg-config file locate the prefix from their own position.
-# Command-line tools install themselves from their own CMakeLists.txt with
-# install(TARGETS <tool> RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}).
+# package and the pkg-config files locate the prefix from their own position.
+#
+# Each file belongs to one install component, so that a part can be installed
+# alone (`cmake --install <build> --component tools`) and each Debian package
+# holds one component:
+#   runtime      the shared libraries, under their sonames
+#   development  headers, link-time names, static libraries, the CMake and
+#                pkg-config packages and the licence they name
+#   tools        the commands and their man pages
+#   python       the Python package
+# Libraries install through pexlan_sports_install_library(), commands through
+# pexlan_sports_install_command(), which put every file in its component.
 include(CMakePackageConfigHelpers)
 
 # The version lives in project(), in the C header (for hosts that compare at
@@ -41,10 +50,22 @@ function(pexlan_sports_install_path_between output_variable from_dir to_dir)
     set(${output_variable} "${path}" PARENT_SCOPE)
 endfunction()
 
-# Installed tools find the installed library relative to their own place, so
-# an install under any prefix (/opt/...) runs without LD_LIBRARY_PATH. Left to
-# the parent project when embedded.
-if(PEXLAN_SPORTS_TOP_LEVEL AND NOT DEFINED CMAKE_INSTALL_RPATH)
+# Whether the library directory is one the toolchain searches by itself, as
+# it does /usr/lib/<multiarch> (the prefix /usr, which the Debian packages
+# use), and so does the loader. There nothing needs a runtime path, as
+# Debian's policy wants.
+list(FIND CMAKE_CXX_IMPLICIT_LINK_DIRECTORIES "${CMAKE_INSTALL_FULL_LIBDIR}"
+    pexlan_sports_libdir_index)
+if(pexlan_sports_libdir_index EQUAL -1)
+    set(PEXLAN_SPORTS_LIBDIR_SEARCHED OFF)
+else()
+    set(PEXLAN_SPORTS_LIBDIR_SEARCHED ON)
+endif()
+
+# Elsewhere, installed tools find the installed libraries relative to their
+# own place, so an install under any prefix (/opt/..., ~/.local) runs without
+# LD_LIBRARY_PATH. Left to the parent project when embedded.
+if(PEXLAN_SPORTS_TOP_LEVEL AND NOT DEFINED CMAKE_INSTALL_RPATH AND NOT PEXLAN_SPORTS_LIBDIR_SEARCHED)
     pexlan_sports_install_path_between(pexlan_sports_bin_to_lib
         "${CMAKE_INSTALL_BINDIR}" "${CMAKE_INSTALL_LIBDIR}")
     if(APPLE)
@@ -52,14 +73,51 @@ if(PEXLAN_SPORTS_TOP_LEVEL AND NOT DEFINED CMAKE_INSTALL_RPATH)
     else()
         set(CMAKE_INSTALL_RPATH "$ORIGIN/${pexlan_sports_bin_to_lib}")
     endif()
-    # The library itself needs nothing of ours.
-    set_target_properties(pexlan_sports PROPERTIES INSTALL_RPATH "")
 endif()
 
-# Installs a man page for a command, made by help2man from its --help.
-# pexlan_sports_install_man_page(<command target> <one-line summary>)
-function(pexlan_sports_install_man_page tool summary)
-    if(NOT PEXLAN_SPORTS_INSTALL OR CMAKE_CROSSCOMPILING)
+# Makes the Debian packages (the target deb, where there is one) build TARGET
+# first: it installs what TARGET makes.
+function(pexlan_sports_packages_need target)
+    if(TARGET deb)
+        add_dependencies(deb ${target})
+    endif()
+endfunction()
+
+# Installs one of the project's libraries: the shared library under its
+# soname in the runtime component; its link-time name, a static library and
+# the given headers in the development component; the target in the CMake
+# package. Installed where the loader does not look, a library still finds
+# the project's other libraries beside it.
+# pexlan_sports_install_library(<library target> <header>...)
+function(pexlan_sports_install_library target)
+    if(NOT PEXLAN_SPORTS_INSTALL)
+        return()
+    endif()
+    install(TARGETS ${target} EXPORT PexlanSportsTargets
+        ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT development
+        LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT runtime
+            NAMELINK_COMPONENT development
+        RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT runtime
+        INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+    install(FILES ${ARGN} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR} COMPONENT development)
+    if(PEXLAN_SPORTS_LIBDIR_SEARCHED OR APPLE OR WIN32)
+        set_target_properties(${target} PROPERTIES INSTALL_RPATH "")
+    else()
+        set_target_properties(${target} PROPERTIES INSTALL_RPATH "$ORIGIN")
+    endif()
+    pexlan_sports_packages_need(${target})
+endfunction()
+
+# Installs a command with its man page, made by help2man from its --help, in
+# the tools component.
+# pexlan_sports_install_command(<command target> <one-line summary>)
+function(pexlan_sports_install_command tool summary)
+    if(NOT PEXLAN_SPORTS_INSTALL)
+        return()
+    endif()
+    install(TARGETS ${tool} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT tools)
+    pexlan_sports_packages_need(${tool})
+    if(CMAKE_CROSSCOMPILING)  # help2man runs the command
         return()
     endif()
     find_program(PEXLAN_SPORTS_HELP2MAN help2man)
@@ -78,7 +136,8 @@ function(pexlan_sports_install_man_page tool summary)
         COMMENT "Writing the man page of ${tool}"
         VERBATIM)
     add_custom_target(${tool}_man_page ALL DEPENDS "${page}.gz")
-    install(FILES "${page}.gz" DESTINATION "${CMAKE_INSTALL_MANDIR}/man1")
+    install(FILES "${page}.gz" DESTINATION "${CMAKE_INSTALL_MANDIR}/man1" COMPONENT tools)
+    pexlan_sports_packages_need(${tool}_man_page)
 endfunction()
 
 # Configures and installs the pkg-config file NAME.pc from TEMPLATE, which
@@ -101,7 +160,7 @@ function(pexlan_sports_install_pkg_config name template macro_prefix)
     endforeach()
     configure_file(${template} "${PROJECT_BINARY_DIR}/${name}.pc" @ONLY)
     install(FILES "${PROJECT_BINARY_DIR}/${name}.pc"
-        DESTINATION ${PEXLAN_SPORTS_INSTALL_PKGCONFIGDIR})
+        DESTINATION ${PEXLAN_SPORTS_INSTALL_PKGCONFIGDIR} COMPONENT development)
 endfunction()
 
 if(NOT PEXLAN_SPORTS_INSTALL)
@@ -110,46 +169,20 @@ endif()
 
 set(PEXLAN_SPORTS_INSTALL_CMAKEDIR "${CMAKE_INSTALL_LIBDIR}/cmake/PexlanSports" CACHE STRING
     "Where the CMake package goes, relative to the prefix")
-# Named after the Debian package, as the package manager expects.
+# Named after the project's Debian source package. The CMake package names the
+# licence here, so it belongs to the development component.
 set(PEXLAN_SPORTS_INSTALL_DOCDIR "${CMAKE_INSTALL_DATAROOTDIR}/doc/pexlan-sports")
 set(PEXLAN_SPORTS_INSTALL_PKGCONFIGDIR "${CMAKE_INSTALL_LIBDIR}/pkgconfig" CACHE STRING
     "Where pexlan_sports.pc goes, relative to the prefix")
 # Debian's python3 searches /usr/lib/python3/dist-packages, so with the prefix
-# /usr (as in the .deb) the package is importable right away; for any other
-# prefix add <prefix>/lib/python3/dist-packages to PYTHONPATH. The Python
-# package itself is installed by python/CMakeLists.txt.
+# /usr (as in the Debian packages) the package is importable right away; for
+# any other prefix add <prefix>/lib/python3/dist-packages to PYTHONPATH. The
+# Python package itself is installed by python/CMakeLists.txt.
 set(PEXLAN_SPORTS_INSTALL_PYTHONDIR "lib/python3/dist-packages" CACHE STRING
     "Where the Python package goes, relative to the prefix")
 
-install(TARGETS pexlan_sports EXPORT PexlanSportsTargets
-    ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
-    LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
-    RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
-    INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
-install(FILES include/pexlan_sports.h include/pexlan_sports_c.h
-    DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
-
-install(EXPORT PexlanSportsTargets
-    NAMESPACE PexlanSports::
-    FILE PexlanSportsTargets.cmake
-    DESTINATION ${PEXLAN_SPORTS_INSTALL_CMAKEDIR})
-configure_package_config_file(cmake/PexlanSportsConfig.cmake.in
-    "${PROJECT_BINARY_DIR}/PexlanSportsConfig.cmake"
-    INSTALL_DESTINATION ${PEXLAN_SPORTS_INSTALL_CMAKEDIR}
-    PATH_VARS PEXLAN_SPORTS_INSTALL_DOCDIR)
-# A new minor version only adds; a new major version may break hosts.
-write_basic_package_version_file("${PROJECT_BINARY_DIR}/PexlanSportsConfigVersion.cmake"
-    COMPATIBILITY SameMajorVersion)
-install(FILES
-    "${PROJECT_BINARY_DIR}/PexlanSportsConfig.cmake"
-    "${PROJECT_BINARY_DIR}/PexlanSportsConfigVersion.cmake"
-    DESTINATION ${PEXLAN_SPORTS_INSTALL_CMAKEDIR})
-
-pexlan_sports_install_pkg_config(pexlan_sports ${PROJECT_SOURCE_DIR}/cmake/pexlan_sports.pc.in
-    PEXLAN_SPORTS)
-
-# The licence, in the machine-readable format Debian reads, where the package
-# manager expects it; the CMake package and the pkg-config file name it too.
+# The licence, in the machine-readable format Debian reads; the Debian
+# packages, the CMake package and the pkg-config files name it.
 # The terms: LICENSE without its title and copyright line, one space in front
 # of each line, a dot on each empty one.
 file(READ "${PROJECT_SOURCE_DIR}/LICENSE" pexlan_sports_license)
@@ -160,63 +193,33 @@ string(STRIP "${pexlan_sports_license}" pexlan_sports_license)
 string(REPLACE "\n\n" "\n.\n" pexlan_sports_license "${pexlan_sports_license}")
 string(REPLACE "\n" "\n " PEXLAN_SPORTS_LICENSE_TEXT "\n${pexlan_sports_license}")
 configure_file(cmake/copyright.in "${PROJECT_BINARY_DIR}/copyright" @ONLY)
-install(FILES "${PROJECT_BINARY_DIR}/copyright" DESTINATION ${PEXLAN_SPORTS_INSTALL_DOCDIR})
-
-# Debian wants a changelog beside the copyright file, compressed.
-function(pexlan_sports_install_changelog)
-    find_program(PEXLAN_SPORTS_GZIP gzip)
-    if(NOT PEXLAN_SPORTS_GZIP)
-        return()
-    endif()
-    string(TIMESTAMP date "%a, %d %b %Y %H:%M:%S +0000" UTC)
-    set(changelog "${PROJECT_BINARY_DIR}/debian/changelog")
-    file(WRITE "${changelog}"
-        "pexlan-sports (${PROJECT_VERSION}) unstable; urgency=medium\n\n"
-        "  * Release ${PROJECT_VERSION}; the project's history lists the changes.\n\n"
-        " -- ${CPACK_PACKAGE_CONTACT}  ${date}\n")
-    execute_process(COMMAND "${PEXLAN_SPORTS_GZIP}" -9nf "${changelog}")
-    install(FILES "${changelog}.gz" RENAME changelog.gz DESTINATION ${PEXLAN_SPORTS_INSTALL_DOCDIR})
-endfunction()
+install(FILES "${PROJECT_BINARY_DIR}/copyright" DESTINATION ${PEXLAN_SPORTS_INSTALL_DOCDIR}
+    COMPONENT development)
 
 if(PEXLAN_SPORTS_TOP_LEVEL)
-    set(CPACK_PACKAGE_NAME pexlan-sports)
-    set(CPACK_PACKAGE_VENDOR "The pexlan_sports developers")
-    # Debian wants a mail address here; a distributor sets their own.
-    if(NOT DEFINED CPACK_PACKAGE_CONTACT)
-        set(CPACK_PACKAGE_CONTACT "The pexlan_sports developers <pexlan-sports@example.org>")
-    endif()
-    set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
-    string(CONCAT CPACK_PACKAGE_DESCRIPTION
-        "A C++ shared library with a C API that turns a handheld controller's\n"
-        "accelerometer samples into pitch, roll and movement events (strokes,\n"
-        "thrusts, lifts, repeats). Includes the headers, the CMake and pkg-config\n"
-        "packages, the Python binding and the pexlan-synth and pexlan-replay\n"
-        "commands.")
-    set(CPACK_RESOURCE_FILE_LICENSE "${PROJECT_SOURCE_DIR}/LICENSE")
-    set(CPACK_STRIP_FILES ON)
-    set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-    set(CPACK_DEBIAN_PACKAGE_SECTION libs)
-    set(CPACK_DEBIAN_PACKAGE_SUGGESTS python3)
-    # Lets the package manager run ldconfig and record the library's soname.
-    set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
-    file(WRITE "${PROJECT_BINARY_DIR}/debian/triggers" "activate-noawait ldconfig\n")
-    set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA "${PROJECT_BINARY_DIR}/debian/triggers")
-    set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
-    pexlan_sports_install_changelog()
-    find_program(PEXLAN_SPORTS_DPKG_SHLIBDEPS dpkg-shlibdeps)
-    if(PEXLAN_SPORTS_DPKG_SHLIBDEPS)
-        set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-    else()
-        set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6, libstdc++6")
-    endif()
-    # Debian puts libraries in the multiarch directory, which GNUInstallDirs
-    # chooses only for the prefix /usr; packaging any other tree would put
-    # them where the package manager does not look.
-    set(CPACK_PROJECT_CONFIG_FILE "${PROJECT_BINARY_DIR}/PexlanSportsCPackOptions.cmake")
-    file(WRITE "${CPACK_PROJECT_CONFIG_FILE}"
-        "if(CPACK_GENERATOR STREQUAL \"DEB\" AND NOT \"${CMAKE_INSTALL_PREFIX}\" STREQUAL \"/usr\")\n"
-        "    message(FATAL_ERROR \"Build the .deb from a tree configured with \"\n"
-        "        \"-DCMAKE_INSTALL_PREFIX=/usr (this one has ${CMAKE_INSTALL_PREFIX})\")\n"
-        "endif()\n")
-    include(CPack)
+    include(PexlanSportsDebian)
 endif()
+
+pexlan_sports_install_library(pexlan_sports
+    ${PROJECT_SOURCE_DIR}/include/pexlan_sports.h ${PROJECT_SOURCE_DIR}/include/pexlan_sports_c.h)
+
+install(EXPORT PexlanSportsTargets
+    NAMESPACE PexlanSports::
+    FILE PexlanSportsTargets.cmake
+    DESTINATION ${PEXLAN_SPORTS_INSTALL_CMAKEDIR}
+    COMPONENT development)
+configure_package_config_file(cmake/PexlanSportsConfig.cmake.in
+    "${PROJECT_BINARY_DIR}/PexlanSportsConfig.cmake"
+    INSTALL_DESTINATION ${PEXLAN_SPORTS_INSTALL_CMAKEDIR}
+    PATH_VARS PEXLAN_SPORTS_INSTALL_DOCDIR)
+# A new minor version only adds; a new major version may break hosts.
+write_basic_package_version_file("${PROJECT_BINARY_DIR}/PexlanSportsConfigVersion.cmake"
+    COMPATIBILITY SameMajorVersion)
+install(FILES
+    "${PROJECT_BINARY_DIR}/PexlanSportsConfig.cmake"
+    "${PROJECT_BINARY_DIR}/PexlanSportsConfigVersion.cmake"
+    DESTINATION ${PEXLAN_SPORTS_INSTALL_CMAKEDIR}
+    COMPONENT development)
+
+pexlan_sports_install_pkg_config(pexlan_sports ${PROJECT_SOURCE_DIR}/cmake/pexlan_sports.pc.in
+    PEXLAN_SPORTS)

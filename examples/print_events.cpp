@@ -1,82 +1,35 @@
-// A minimal host: feeds a recording to one tracker and prints each recognised
-// event with the samples it spans.
+// Prints the events of a steady recording, one "x,y,z" sample per line in g
+// (a header line is skipped), as a game would see them: each event's onset
+// as soon as its first sample is tracked, and its end.
 //
-//   print_events [FILE]    FILE holds one "x,y,z" sample per line, in g (for
-//                          example data/sessions/mixed_session.csv);
-//                          a header line is skipped. Reads stdin without FILE.
+//   print_events < data/sessions/mixed_session.csv
 #include <cstdio>
-#include <fstream>
-#include <iostream>
 #include <memory>
-#include <sstream>
-#include <string>
 
-#include "pexlan_sports.h"
 #include "pexlan_sports_c.h"
+#include "pexlan_sports_input.h"
 
-namespace {
-
-bool parseSample(const std::string& line, float& x, float& y, float& z) {
-    std::istringstream fields(line);
-    char comma1 = 0, comma2 = 0;
-    return static_cast<bool>(fields >> x >> comma1 >> y >> comma2 >> z) && comma1 == ',' &&
-           comma2 == ',';
-}
-
-int run(std::istream& input) {
+int main() {
     // About 82 KB of state: keep it off the stack.
-    auto tracker = std::make_unique<PexlanSports>();
-    short current = ActionNone;
-    long first = 0;
-    long index = 0;
-    std::string line;
-    bool firstLine = true;
-    while (std::getline(input, line)) {
-        float x, y, z;
-        if (!parseSample(line, x, y, z)) {
-            if (firstLine) {
-                firstLine = false;
-                continue;  // header
-            }
-            std::fprintf(stderr, "line %ld: expected x,y,z in g\n", index + 2);
-            return 2;
+    std::unique_ptr<pexlan_sports::Session> session(new pexlan_sports::Session);
+    auto print = [](const pexlan_sports::Event& e) {
+        const char* name = pexlan_sports_action_name(e.action);
+        if (e.phase == pexlan_sports::EventPhase::onset) {
+            std::printf("sample %4llu: %s\n", static_cast<unsigned long long>(e.firstIndex), name);
+        } else {
+            std::printf("sample %4llu: %s ends, %llu samples, peak %.2f g\n",
+                        static_cast<unsigned long long>(e.lastIndex), name,
+                        static_cast<unsigned long long>(e.durationSamples()),
+                        static_cast<double>(e.peakDeviation));
         }
-        firstLine = false;
-        float deviation, pitch, roll;
-        short action;
-        tracker->pexlanSpors(x, y, z, deviation, action, pitch, roll);
-        if (action != current) {
-            if (current != ActionNone) {
-                std::printf("samples %6ld to %6ld  %s\n", first, index - 1,
-                            pexlan_sports_action_name(current));
-            }
-            current = action;
-            first = index;
+    };
+    char line[256];
+    while (std::fgets(line, sizeof line, stdin) != nullptr) {
+        pexlan_sports::Report sample = {0, 0.0f, 0.0f, 0.0f};  // untimed: the stream is steady
+        if (std::sscanf(line, "%f,%f,%f", &sample.x, &sample.y, &sample.z) == 3) {
+            session->pushSteady(sample, print);
         }
-        ++index;
     }
-    if (current != ActionNone) {
-        std::printf("samples %6ld to %6ld  %s\n", first, index - 1,
-                    pexlan_sports_action_name(current));
-    }
-    std::printf("%ld samples\n", index);
+    session->finish(print);  // the event still open when the stream ends
     return 0;
-}
-
-}  // namespace
-
-int main(int argc, char** argv) {
-    if (argc > 2) {
-        std::fprintf(stderr, "usage: %s [FILE]\n", argv[0]);
-        return 2;
-    }
-    if (argc == 1) {
-        return run(std::cin);
-    }
-    std::ifstream file(argv[1]);
-    if (!file) {
-        std::fprintf(stderr, "%s: cannot open\n", argv[1]);
-        return 2;
-    }
-    return run(file);
 }

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the benchmarks in Release, counts instructions per sample with
-# callgrind, times the Python binding's process_many, then times the tracker
+# callgrind, times the Python binding's process_many and its batch and
+# single-sample calls against the C calls they wrap, then times the tracker
 # against the floor and against the C API's calls, the input adapter against
 # the tracker, copies against memcpy, pexlan-replay with --resample against
 # plain replay, and one tracker per thread on 1 to 8 threads, and prints the
@@ -18,13 +19,16 @@ repetitions=${BENCH_REPETITIONS:-9}
 
 # shellcheck source=ensure-deps.sh
 . "$root/scripts/ensure-deps.sh"
-ensure_deps libbenchmark-dev libcli11-dev valgrind
+ensure_deps build commands bench python3-numpy
+# Debian's interpreter, which sees Debian's numpy, before any other on the PATH.
+python=/usr/bin/python3
+[ -x "$python" ] || python=python3
 
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DPEXLAN_SPORTS_BUILD_BENCHMARKS=ON -DPEXLAN_SPORTS_BUILD_TESTS=OFF \
     -DPEXLAN_SPORTS_BUILD_EXAMPLES=OFF >/dev/null
 cmake --build "$build" --target pexlan_sports_bench pexlan_sports_instructions pexlan-replay \
-    pexlan-synth
+    pexlan-synth pexlan_sports_latency
 
 bench="$build/bench/pexlan_sports_bench"
 echo "== $(lscpu | sed -n 's/^Model name: *//p'), $(nproc) CPUs; load: $(cut -d' ' -f1-3 /proc/loadavg)"
@@ -34,13 +38,15 @@ echo "== Python binding, pinned to CPU $cpu"
 mkdir -p "$build/streams"
 "$bench" --write-streams="$build/streams"
 PYTHONPATH="$root/python" PEXLAN_SPORTS_LIBRARY="$build" PYTHONDONTWRITEBYTECODE=1 \
-    taskset -c "$cpu" python3 "$root/bench/python_bench.py" "$build/streams" "$build/python.txt"
+    taskset -c "$cpu" "$python" "$root/bench/python_bench.py" "$build/streams" "$build/python.txt"
 echo "== single-threaded, pinned to CPU $cpu"
-taskset -c "$cpu" "$bench" --benchmark_filter='^(Tracker|Floor|CBatch|CSingle|Adapter|Copy)/' \
+taskset -c "$cpu" "$bench" --benchmark_filter='^(Tracker|Floor|CBatch|CSingle|Adapter|Session|Copy)/' \
     --benchmark_repetitions="$repetitions" --benchmark_enable_random_interleaving=true \
     --instructions="$build/instructions.txt" --python="$build/python.txt"
 echo "== pexlan-replay with and without --resample, pinned to CPU $cpu"
 taskset -c "$cpu" python3 "$root/bench/replay_bench.py" "$build/tools/synth/pexlan-synth" \
     "$build/tools/replay/pexlan-replay" "$root/data/sessions/mixed_session.synth"
+echo "== event latency on the bundled scripts, pinned to CPU $cpu"
+taskset -c "$cpu" "$build/bench/pexlan_sports_latency" "$root"/data/sessions/*.synth
 echo "== one tracker per thread"
 "$bench" --benchmark_filter='^Threads/' --benchmark_repetitions="$repetitions"

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# The README's first command: builds the replay tool, replays a bundled
-# session through a tracker, prints the events it recognised and draws the
-# session's timeline as an SVG picture. Installs what it needs from Debian
-# first. Usage: scripts/run-example.sh [build-dir]
+# The README's first command: builds the commands, replays a bundled session
+# through a tracker, prints the events it recognised and draws the session's
+# timeline as an SVG picture, then says where the commands are and how to run
+# them by name. Installs what it needs from Debian first.
+# Usage: scripts/run-example.sh [build-dir]
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -11,7 +12,7 @@ session=data/sessions/mixed_session.csv
 
 # shellcheck source=ensure-deps.sh
 . "$root/scripts/ensure-deps.sh"
-ensure_deps
+ensure_deps build commands
 
 # Quiet unless something goes wrong.
 quietly() {
@@ -21,9 +22,10 @@ quietly() {
         exit 1
     fi
 }
+# Everything an install holds is built, so that the tree can be installed.
 quietly cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-    -DPEXLAN_SPORTS_BUILD_TESTS=OFF
-quietly cmake --build "$build" --target pexlan-replay
+    -DPEXLAN_SPORTS_BUILD_TESTS=OFF -DPEXLAN_SPORTS_BUILD_EXAMPLES=OFF
+quietly cmake --build "$build"
 
 timeline="$build/mixed_session.svg"
 echo "Events recognised in $session:"
@@ -31,3 +33,17 @@ echo
 "$build/tools/replay/pexlan-replay" --events --svg "$timeline" "$root/$session"
 echo
 echo "Timeline: $timeline"
+echo
+echo "The commands:"
+for command in "$build"/tools/*/pexlan-*; do
+    [ -f "$command" ] && [ -x "$command" ] && echo "    $command"
+done
+echo "To run them by name, install them into ~/.local:"
+echo
+echo "    cmake --install $build --prefix ~/.local"
+case ":$PATH:" in
+*":$HOME/.local/bin:"*) ;;
+*)
+    echo "    export PATH=\"\$HOME/.local/bin:\$PATH\"   # ~/.local/bin is not on PATH yet"
+    ;;
+esac

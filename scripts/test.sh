@@ -31,11 +31,9 @@ fi
 
 # shellcheck source=ensure-deps.sh
 . "$root/scripts/ensure-deps.sh"
-# clang and its sanitizer and libFuzzer runtimes for the reliability checks;
-# SDL2 for pexlan-live.
-reliability_packages=()
-[ "$quick" = 1 ] || reliability_packages=(clang libclang-rt-14-dev)
-ensure_deps "${web_packages[@]}" "${reliability_packages[@]}" libsdl2-dev
+reliability_needs=()
+[ "$quick" = 1 ] || reliability_needs=(reliability)
+ensure_deps build commands live googletest tests python "${reliability_needs[@]}" "${web_packages[@]}"
 
 werror=OFF
 [ "${CI:-}" = true ] && werror=ON

@@ -8,14 +8,25 @@ accelerometer, through the library's C API.
 """
 
 from ._library import LibraryNotFoundError, library_path
+from ._many import RecordingError, RecordingsTable, concatenated, events_of_recordings
 from ._resampler import (
     AxisMap,
     Counters,
     GridSample,
     GridSamples,
     InputError,
+    Resampled,
     Resampler,
     resample,
+)
+from ._session import (
+    Event,
+    EventPhase,
+    EventTable,
+    Processed,
+    Session,
+    TrackedSamples,
+    events,
 )
 from ._tracker import (
     Action,
@@ -33,15 +44,27 @@ __all__ = [
     "AxisMap",
     "Columns",
     "Counters",
+    "Event",
+    "EventPhase",
+    "EventTable",
     "GridSample",
     "GridSamples",
     "InputError",
     "LibraryNotFoundError",
+    "Processed",
+    "RecordingError",
+    "RecordingsTable",
+    "Resampled",
     "Resampler",
     "Result",
+    "Session",
     "Tracker",
+    "TrackedSamples",
     "TrackerError",
     "action_name",
+    "concatenated",
+    "events",
+    "events_of_recordings",
     "library_path",
     "library_version",
     "resample",

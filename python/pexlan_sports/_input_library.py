@@ -68,14 +68,56 @@ class CInputCounters(ctypes.Structure):
     ]
 
 
+class CTrackedSample(ctypes.Structure):
+    """PexlanSportsTrackedSample of pexlan_sports_input_c.h."""
+
+    _fields_ = [
+        ("index", ctypes.c_uint64),
+        ("t_us", ctypes.c_int64),
+        ("x", ctypes.c_float),
+        ("y", ctypes.c_float),
+        ("z", ctypes.c_float),
+        ("deviation", ctypes.c_float),
+        ("action", ctypes.c_int32),
+        ("pitch", ctypes.c_float),
+        ("roll", ctypes.c_float),
+        ("abs_lift", ctypes.c_float),
+    ]
+
+
+class CEvent(ctypes.Structure):
+    """PexlanSportsEvent of pexlan_sports_input_c.h."""
+
+    _fields_ = [
+        ("phase", ctypes.c_int32),
+        ("action", ctypes.c_int32),
+        ("first_index", ctypes.c_uint64),
+        ("last_index", ctypes.c_uint64),
+        ("duration_samples", ctypes.c_uint64),
+        ("first_us", ctypes.c_int64),
+        ("last_us", ctypes.c_int64),
+        ("peak_deviation", ctypes.c_float),
+        ("peak_abs_lift", ctypes.c_float),
+    ]
+
+
 def _declare_prototypes(lib: ctypes.CDLL) -> None:
     handle = ctypes.c_void_p
     status = ctypes.c_int
     size_p = ctypes.POINTER(ctypes.c_size_t)
+    int_p = ctypes.POINTER(ctypes.c_int)
+    # The session's batch calls: handle, reports (or times and values), count,
+    # used, events, room, written, samples, room, tracked.
+    session_batch = [handle, ctypes.c_void_p, ctypes.c_size_t, size_p, ctypes.c_void_p,
+                     ctypes.c_size_t, size_p, ctypes.c_void_p, ctypes.c_size_t, size_p]
+    session_columns = session_batch[:2] + [ctypes.c_void_p] + session_batch[2:]
     prototypes = {
         "pexlan_sports_input_status_message": (ctypes.c_char_p, [ctypes.c_int]),
         "pexlan_sports_input_version_number": (ctypes.c_long, []),
         "pexlan_sports_axis_map_by_name": (status, [ctypes.c_char_p, ctypes.POINTER(CAxisMap)]),
+        "pexlan_sports_axis_map_parse": (
+            status, [ctypes.c_char_p, ctypes.c_double, ctypes.POINTER(CAxisMap)]
+        ),
         "pexlan_sports_axis_map_custom": (
             status,
             [ctypes.c_int32 * 3, ctypes.c_int32 * 3, ctypes.c_double, ctypes.POINTER(CAxisMap)],
@@ -104,6 +146,20 @@ def _declare_prototypes(lib: ctypes.CDLL) -> None:
         ),
         "pexlan_sports_resampler_pending": (status, [handle, ctypes.POINTER(ctypes.c_uint64)]),
         "pexlan_sports_resampler_counters": (status, [handle, ctypes.POINTER(CInputCounters)]),
+        "pexlan_sports_session_create": (
+            handle,
+            [ctypes.POINTER(CResamplerConfig), int_p],
+        ),
+        "pexlan_sports_session_clone": (handle, [handle]),
+        "pexlan_sports_session_destroy": (None, [handle]),
+        "pexlan_sports_session_reset": (status, [handle]),
+        "pexlan_sports_session_process": (status, session_batch),
+        "pexlan_sports_session_process_columns": (status, session_columns),
+        "pexlan_sports_session_process_steady": (status, session_columns),
+        "pexlan_sports_session_finish": (status, [handle, ctypes.POINTER(CEvent), int_p]),
+        "pexlan_sports_session_open_event": (status, [handle, ctypes.POINTER(CEvent), int_p]),
+        "pexlan_sports_session_pending": (status, [handle, ctypes.POINTER(ctypes.c_uint64)]),
+        "pexlan_sports_session_counters": (status, [handle, ctypes.POINTER(CInputCounters)]),
     }
     _declare(lib, prototypes)
 

@@ -4,16 +4,14 @@ from __future__ import annotations
 
 import ctypes
 import enum
-import sys
+import struct
 from array import array
-from typing import Any, Dict, NamedTuple, Optional, Tuple
+from typing import Any, Dict, NamedTuple, Optional
 
+from ._arguments import xyz_values
 from ._library import CResult, library
 
-_SAMPLE_BYTES = 12  # x, y, z as float32
 _INT32_TYPECODE = "i" if array("i").itemsize == 4 else "l"
-_FLOAT32_FORMATS = {"f", "@f", "=f", "<f" if sys.byteorder == "little" else ">f"}
-_BYTE_FORMATS = {"B", "b", "c", "@B", "@b", "@c"}
 
 
 class Action(enum.IntEnum):
@@ -75,50 +73,18 @@ def _check(status: int) -> None:
         raise TrackerError(f"pexlan_sports C API returned status {status}")
 
 
-def _new_handle(handle: Optional[int]) -> int:
+def _new_handle(handle: Optional[int]) -> ctypes.c_void_p:
     if not handle:
         raise MemoryError("cannot allocate a pexlan_sports tracker")
-    return handle
+    return ctypes.c_void_p(handle)
 
 
-def _sample_bytes(samples: object) -> memoryview:
-    """samples as a flat, C-contiguous byte view, copied only when the
-    buffer cannot be read in place."""
-    try:
-        view = memoryview(samples)  # type: ignore[arg-type]
-    except TypeError:
-        raise TypeError(
-            "samples must support the buffer protocol (array.array('f'), bytes, "
-            f"a numpy float32 array, ...), not {type(samples).__name__}"
-        ) from None
-    if view.format not in _FLOAT32_FORMATS and view.format not in _BYTE_FORMATS:
-        raise TypeError(f"samples must hold float32 values, not buffer format {view.format!r}")
-    rows_of_floats = view.format in _FLOAT32_FORMATS and view.ndim > 1
-    if rows_of_floats and view.shape is not None and view.shape[-1] != 3:
-        raise ValueError(f"samples of shape {view.shape} are not rows of x, y, z")
-    try:
-        raw = view.cast("B")
-    except TypeError:  # not C-contiguous, or a format cast() does not take
-        raw = memoryview(view.tobytes())
-    if raw.nbytes % _SAMPLE_BYTES:
-        raise ValueError(
-            f"samples hold {raw.nbytes} bytes, not whole x, y, z float32 triples "
-            f"({_SAMPLE_BYTES} bytes each)"
-        )
-    return raw
-
-
-def _address(raw: memoryview) -> Tuple[Any, Any]:
-    """A pointer argument for raw and the object that keeps it valid.
-    Writable buffers are passed in place, bytes objects too."""
-    if not raw.readonly:
-        buffer = ctypes.c_char.from_buffer(raw)
-        return ctypes.addressof(buffer), buffer
-    whole = raw.obj
-    if type(whole) is bytes and len(whole) == raw.nbytes:
-        return whole, whole
-    copied = raw.tobytes()
-    return copied, copied
+# Action members by code, and a Result built without NamedTuple's keyword
+# handling: one process() call is a few hundred nanoseconds of ctypes, and
+# these keep what Python adds around it small.
+_ACTIONS = tuple(Action)
+_unpack_result = struct.Struct("=fiff").unpack
+_new_tuple = tuple.__new__
 
 
 def _zeroed_column(typecode: str, count: int) -> array:
@@ -133,20 +99,16 @@ class Tracker:
     a time. ``copy.copy`` and ``copy.deepcopy`` give an independent snapshot.
     """
 
-    __slots__ = ("_lib", "_handle", "_result")
+    __slots__ = ("_lib", "_handle", "_result", "_process")
 
     def __init__(self) -> None:
-        self._lib = library()
-        self._result = CResult()
-        self._handle = _new_handle(self._lib.pexlan_sports_create())
+        self._adopt_handle(library(), _new_handle(library().pexlan_sports_create()))
 
-    @classmethod
-    def _adopt(cls, lib: ctypes.CDLL, handle: int) -> Tracker:
-        tracker = cls.__new__(cls)
-        tracker._lib = lib
-        tracker._result = CResult()
-        tracker._handle = handle
-        return tracker
+    def _adopt_handle(self, lib: ctypes.CDLL, handle: ctypes.c_void_p) -> None:
+        self._lib = lib
+        self._handle = handle
+        self._result = CResult()
+        self._process = lib.pexlan_sports_process
 
     def __del__(self) -> None:
         handle = getattr(self, "_handle", None)
@@ -155,8 +117,9 @@ class Tracker:
             self._handle = None
 
     def __copy__(self) -> Tracker:
-        clone = _new_handle(self._lib.pexlan_sports_clone(self._handle))
-        return type(self)._adopt(self._lib, clone)
+        copied = type(self).__new__(type(self))
+        copied._adopt_handle(self._lib, _new_handle(self._lib.pexlan_sports_clone(self._handle)))
+        return copied
 
     def __deepcopy__(self, memo: Dict[int, Any]) -> Tracker:
         return self.__copy__()
@@ -172,19 +135,24 @@ class Tracker:
     def process(self, x: float, y: float, z: float) -> Result:
         """Processes one sample (x, y, z in g)."""
         result = self._result
-        _check(self._lib.pexlan_sports_process(self._handle, x, y, z, result))
-        return Result(result.deviation, Action(result.action), result.pitch, result.roll)
+        status = self._process(self._handle, x, y, z, result)
+        if status:
+            _check(status)
+        deviation, action, pitch, roll = _unpack_result(result)
+        return _new_tuple(Result, (deviation, _ACTIONS[action], pitch, roll))
 
     def process_many(self, samples: object) -> Columns:
         """Processes a batch in one call, exactly as process() on each sample.
 
-        samples is any buffer of interleaved x, y, z float32 values in g:
-        array.array('f'), a numpy float32 array of shape (n, 3) or (3 n,),
-        bytes, bytearray or memoryview. Writable buffers and bytes are read in
-        place. Returns the four output columns as array.array objects.
+        samples are x, y, z values in g, as any call of this package takes
+        them: a buffer of float32 triples (array.array('f'), a numpy float32
+        array of shape (n, 3) or (3 n,), bytes, bytearray, memoryview), read
+        in place, or any other real numbers as a buffer, a numpy array, a
+        flat sequence or a sequence of triples, converted to float32. Returns
+        the four output columns as array.array objects.
         """
-        raw = _sample_bytes(samples)
-        count = raw.nbytes // _SAMPLE_BYTES
+        values = xyz_values(samples, "samples")
+        count = values.count
         columns = Columns(
             _zeroed_column("f", count),
             _zeroed_column(_INT32_TYPECODE, count),
@@ -192,11 +160,10 @@ class Tracker:
             _zeroed_column("f", count),
         )
         if count:
-            samples_address, keep_samples_alive = _address(raw)
             column_addresses = [column.buffer_info()[0] for column in columns]
             _check(
                 self._lib.pexlan_sports_process_columns(
-                    self._handle, samples_address, count, *column_addresses
+                    self._handle, values.address, count, *column_addresses
                 )
             )
         return columns

@@ -114,7 +114,10 @@ class ResamplerRules(unittest.TestCase):
         out = resample(
             numpy.array(times, dtype=numpy.int64), numpy.array(values, dtype=numpy.float32)
         )
-        self.assertEqual(out, resample(times, values))
+        expected = resample(times, values)
+        self.assertEqual(out.t_us.tolist(), expected.t_us.tolist())
+        self.assertEqual(out.values.shape, (len(expected.t_us), 3))
+        self.assertEqual(out.values.tobytes(), expected.values.tobytes())
 
     def test_refusals_say_why(self) -> None:
         for settings in ({"rate_hz": 0}, {"rate_hz": 1_000_001}, {"max_gap_us": -1},

@@ -73,6 +73,9 @@ class ProcessManyTest(unittest.TestCase):
             ("read-only memoryview", lambda: memoryview(floats.tobytes())),
             ("slice of a byte buffer", lambda: memoryview(b"pad" + floats.tobytes())[3:]),
             ("2-d memoryview", lambda: memoryview(floats).cast("B").cast("f", [len(SESSION), 3])),
+            ("list of triples", lambda: SESSION),
+            ("flat list", lambda: list(floats)),
+            ("array('d')", lambda: array("d", floats)),
         ]
         if numpy is not None:
             rows = numpy.array(SESSION, dtype=numpy.float32)
@@ -81,6 +84,8 @@ class ProcessManyTest(unittest.TestCase):
                 ("numpy flat", lambda: rows.ravel()),
                 ("numpy read-only", lambda: _read_only(rows)),
                 ("numpy non-contiguous", lambda: numpy.repeat(rows, 2, axis=0)[::2]),
+                ("numpy float64", lambda: rows.astype(numpy.float64)),
+                ("numpy big-endian", lambda: rows.astype(">f4")),
             ]
         return cases
 
@@ -110,8 +115,9 @@ class ProcessManyTest(unittest.TestCase):
 
     def test_rejects_what_is_not_float32_triples_without_processing(self) -> None:
         cases = [
-            ("float64 array", array("d", [0.0, 0.0, 1.0]), TypeError),
-            ("list", [0.0, 0.0, 1.0], TypeError),
+            ("text", ["0", "0", "1"], TypeError),
+            ("a number", 1.0, TypeError),
+            ("pairs", [(0.0, 1.0), (0.0, 1.0)], TypeError),
             ("partial triple", array("f", [0.0, 0.0, 1.0, 0.0]), ValueError),
             ("13 bytes", bytes(13), ValueError),
         ]

@@ -66,12 +66,19 @@ struct detail::SessionSteps {
         return count;
     }
 
-    // fmax ignores a NaN, so one bad sample does not hide the event's peak.
     static void extend(Event& open, const TrackedSample& sample) {
         open.lastIndex = sample.index;
         open.lastUs = sample.tUs;
-        open.peakDeviation = std::fmax(open.peakDeviation, sample.deviation);
-        open.peakAbsLift = std::fmax(open.peakAbsLift, sample.absLift);
+        raisePeak(open.peakDeviation, sample.deviation);
+        raisePeak(open.peakAbsLift, sample.absLift);
+    }
+
+    // peak = fmax(peak, value), inline: a NaN is ignored, so one bad sample
+    // does not hide the event's peak. (Both values are magnitudes, never -0.)
+    static void raisePeak(float& peak, float value) {
+        if (value > peak || peak != peak) {
+            peak = value;
+        }
     }
 
     // How many samples one round may track: within the budget left, and with
@@ -85,19 +92,49 @@ struct detail::SessionSteps {
         return samples;
     }
 
-    // Tracks `count` grid samples, writing them and their events where the
-    // caller asked for them.
-    static void trackAll(Session& s, const GridSample* grid, std::size_t count, Event* events,
+    // Tracks `count` samples, sampleAt(i) giving the i-th, writing them and
+    // their events where the caller asked for them.
+    template <typename SampleAt>
+    static void trackAll(Session& s, std::size_t count, const SampleAt& sampleAt, Event* events,
+                         TrackedSample* samples, SessionProgress& done) {
+        if (events != nullptr) {
+            trackRun<true>(s, count, sampleAt, events, samples, done);
+        } else {
+            trackRun<false>(s, count, sampleAt, events, samples, done);
+        }
+    }
+
+    // trackAll() with the choice of writing events made once, outside the
+    // loop; a null `samples` writes each sample over one on the stack.
+    template <bool WriteEvents, typename SampleAt>
+    static void trackRun(Session& s, std::size_t count, const SampleAt& sampleAt, Event* events,
                          TrackedSample* samples, SessionProgress& done) {
         TrackedSample unwritten;
         Event unwrittenEvents[eventsPerSample];
+        std::size_t tracked = done.samplesTracked;
+        std::size_t written = done.eventsWritten;
         for (std::size_t i = 0; i < count; ++i) {
-            TrackedSample& out = samples != nullptr ? samples[done.samplesTracked] : unwritten;
-            Event* into = events != nullptr ? events + done.eventsWritten : unwrittenEvents;
-            const std::size_t given = track(s, grid[i], out, into);
-            done.eventsWritten += events != nullptr ? given : 0;
-            ++done.samplesTracked;
+            TrackedSample& out = samples != nullptr ? samples[tracked] : unwritten;
+            if (WriteEvents) {
+                written += track(s, sampleAt(i), out, events + written);
+            } else {
+                track(s, sampleAt(i), out, unwrittenEvents);
+            }
+            ++tracked;
         }
+        done.samplesTracked = tracked;
+        done.eventsWritten = written;
+    }
+
+    // A steady source's sample through the map. The identity map passes
+    // finite values as they are; only a NaN needs its quiet bit set.
+    static GridSample steadySample(const AxisMap& axes, bool identity, const Report& sample) {
+        const float probe = (sample.x - sample.x) + (sample.y - sample.y) + (sample.z - sample.z);
+        if (identity && probe == probe) {
+            const GridSample same = {sample.tUs, sample.x, sample.y, sample.z};
+            return same;
+        }
+        return AxisMapSteps::mapped(axes, sample);
     }
 
     static const std::size_t eventsPerSample = Session::eventsPerSample;
@@ -133,7 +170,9 @@ SessionProgress Session::process(const Report* reports, std::size_t count, Event
         const std::size_t room = Steps::room(gridChunk, done, events, eventCapacity, maxSamples);
         const Progress step =
             resampler_.process(reports + done.reportsUsed, count - done.reportsUsed, grid, room);
-        Steps::trackAll(*this, grid, step.samplesWritten, events, samples, done);
+        Steps::trackAll(
+            *this, step.samplesWritten, [&grid](std::size_t i) { return grid[i]; }, events, samples,
+            done);
         done.reportsUsed += step.reportsUsed;
         if (step.reportsUsed == 0 && step.samplesWritten == 0) {
             return done;
@@ -149,7 +188,8 @@ SessionProgress Session::processSteady(const Report* samples, std::size_t count,
     if (events != nullptr && eventCapacity < eventsPerSample) {
         return done;
     }
-    GridSample grid[gridChunk];
+    const AxisMap& axes = config().axes;
+    const bool identity = detail::AxisMapSteps::isIdentity(axes);
     for (;;) {
         const std::size_t room =
             std::min(Steps::room(gridChunk, done, events, eventCapacity, maxSamples),
@@ -157,10 +197,13 @@ SessionProgress Session::processSteady(const Report* samples, std::size_t count,
         if (room == 0) {
             return done;
         }
-        for (std::size_t i = 0; i < room; ++i) {
-            grid[i] = detail::AxisMapSteps::mapped(config().axes, samples[done.reportsUsed + i]);
-        }
-        Steps::trackAll(*this, grid, room, events, tracked, done);
+        const Report* from = samples + done.reportsUsed;
+        Steps::trackAll(
+            *this, room,
+            [from, &axes, identity](std::size_t i) {
+                return Steps::steadySample(axes, identity, from[i]);
+            },
+            events, tracked, done);
         done.reportsUsed += room;
     }
 }

@@ -29,35 +29,13 @@ unset(ENV{PEXLAN_SPORTS_LIBRARY})
 unset(ENV{LD_LIBRARY_PATH})
 set(ENV{PYTHONDONTWRITEBYTECODE} 1)
 
-# The output of a C++ consumer project built through find_package.
-function(run_cmake_consumer output_variable project_dir build_dir program)
-    run_checked(ignored "${CMAKE_COMMAND}" -S "${project_dir}" -B "${build_dir}"
-        -G "${GENERATOR}" -DCMAKE_BUILD_TYPE=Release "-DCMAKE_CXX_COMPILER=${CXX_COMPILER}"
-        "-DCMAKE_PREFIX_PATH=${prefix}")
-    run_checked(ignored "${CMAKE_COMMAND}" --build "${build_dir}")
-    run_checked(output "${build_dir}/${program}")
-    set(${output_variable} "${output}" PARENT_SCOPE)
-endfunction()
-
-# The output of a C consumer built with the flags of a pkg-config package.
-function(run_pkg_config_consumer output_variable source package program)
-    run_checked(flags pkg-config --cflags --libs ${package})
-    separate_arguments(flags UNIX_COMMAND "${flags}")
-    run_checked(ignored "${C_COMPILER}" -std=c99 -Wall -Wextra -Wpedantic -Werror
-        "${source}" ${flags} -o "${program}")
-    set(ENV{LD_LIBRARY_PATH} "${prefix}/${LIBDIR}")
-    run_checked(output "${program}")
-    unset(ENV{LD_LIBRARY_PATH})
-    set(${output_variable} "${output}" PARENT_SCOPE)
-endfunction()
-
 # C++ through find_package.
-run_cmake_consumer(cpp_output "${consumer_dir}" "${WORK_DIR}/cmake-build" consumer)
+run_cmake_consumer(cpp_output "${consumer_dir}" "${WORK_DIR}/cmake-build" consumer "${prefix}")
 
 # C through pkg-config.
 set(ENV{PKG_CONFIG_PATH} "${prefix}/${PKGCONFIGDIR}")
 run_pkg_config_consumer(c_output "${consumer_dir}/consumer.c" pexlan_sports
-    "${WORK_DIR}/consumer_c")
+    "${WORK_DIR}/consumer_c" "${prefix}/${LIBDIR}")
 
 # Python through the installed package, which must find the installed library
 # on its own.
@@ -85,9 +63,9 @@ endforeach()
 # The input library: C++ through the same package, C through its own .pc file.
 set(input_dir "${source_dir}/tests/input/consumer")
 run_cmake_consumer(input_cpp_output "${input_dir}" "${WORK_DIR}/input-cmake-build"
-    input_consumer)
+    input_consumer "${prefix}")
 run_pkg_config_consumer(input_c_output "${input_dir}/consumer.c" pexlan_sports_input
-    "${WORK_DIR}/input_consumer_c")
+    "${WORK_DIR}/input_consumer_c" "${prefix}/${LIBDIR}")
 if(NOT input_cpp_output MATCHES "^0 -0 0 1\n10000 " OR NOT input_c_output STREQUAL input_cpp_output)
     message(FATAL_ERROR "the input consumers disagree or resample wrongly:\n"
         "${input_cpp_output}\nversus\n${input_c_output}")
@@ -97,12 +75,7 @@ endif()
 # The installed commands find the installed library through their relative
 # runtime path.
 if(WITH_TOOLS)
-    run_checked(ignored "${prefix}/bin/pexlan-synth" -o "${WORK_DIR}/mixed_session.csv"
-        "${source_dir}/data/sessions/mixed_session.synth")
-    run_checked(events "${prefix}/bin/pexlan-replay" --events "${WORK_DIR}/mixed_session.csv")
-    if(NOT events MATCHES "\nrepeat,")
-        message(FATAL_ERROR "the installed pexlan-replay found no repeat:\n${events}")
-    endif()
+    check_installed_commands("${prefix}/bin" "${WORK_DIR}" "${source_dir}")
     foreach(tool pexlan-synth pexlan-replay)
         if(NOT EXISTS "${prefix}/share/man/man1/${tool}.1.gz")
             message(FATAL_ERROR "no man page installed for ${tool}")

@@ -1,6 +1,6 @@
-// Axis maps as pexlan-live's --axes takes them: "sdl", or three signed SDL
-// axes naming where the tracker's x, y and z come from, e.g. "-x,+z,+y"
-// (which is what "sdl" stands for).
+// Axis maps as pexlan-live's --axes takes them: a named map such as "sdl",
+// or three signed SDL axes naming where the tracker's x, y and z come from,
+// e.g. "-x,+z,+y" (which is what "sdl" stands for).
 #ifndef PEXLAN_LIVE_AXIS_TEXT_H
 #define PEXLAN_LIVE_AXIS_TEXT_H
 

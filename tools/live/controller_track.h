@@ -1,18 +1,19 @@
-// One controller's path from accelerometer reports to events: the reports
-// are mapped to the tracker's axes and g, resampled to the tracker's steady
-// 100 Hz, tracked, and cut into events exactly as pexlan-replay cuts them.
+// One controller's path from accelerometer reports to events: the input
+// library's session maps each report to the tracker's axes and g, resamples
+// it to the tracker's steady 100 Hz, tracks it and cuts the events, exactly
+// as pexlan-replay does with a recording.
 #ifndef PEXLAN_LIVE_CONTROLLER_TRACK_H
 #define PEXLAN_LIVE_CONTROLLER_TRACK_H
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "controller_sink.h"
-#include "event_log.h"
+#include "event_text.h"
 #include "live_display.h"
 #include "pexlan_sports_input.h"
-#include "tracker_run.h"
 
 namespace pexlan::live {
 
@@ -23,26 +24,23 @@ class ControllerTrack {
     ControllerTrack(ControllerId id, std::string name, const pexlan_sports::AxisMap& axes);
 
     // Feeds one report (SDL's axes, m/s^2); calls `onEvent` for each event it
-    // ends. Returns the report as the tracker's axes and g.
-    pexlan_sports::Report report(std::uint64_t timeUs, const float metresPerSecond2[3],
-                                 const EventHandler& onEvent);
-    // Ends the event still open, if any.
+    // ends.
+    void report(std::uint64_t timeUs, const float metresPerSecond2[3], const EventHandler& onEvent);
+    // Ends the event still open, if any: the stream has ended or the
+    // controller is gone.
     void finish(const EventHandler& onEvent);
 
     ControllerStatus status() const;
     std::string summary() const;
 
   private:
-    void track(const pexlan_sports::GridSample& sample, const EventHandler& onEvent);
+    void take(const pexlan_sports::Event& event, const EventHandler& onEvent);
 
     ControllerId id_;
     std::string name_;
-    pexlan_sports::AxisMap axes_;
-    pexlan_sports::Resampler resampler_;  // already mapped reports, so the remote map
-    replay::TrackerRun run_;
-    replay::EventSegmenter segmenter_;
-    replay::ActionTally tally_;
-    replay::TrackedSample latest_{};
+    std::unique_ptr<pexlan_sports::Session> session_;  // about 82 KB: kept off the stack
+    tools::ActionTally tally_;
+    pexlan_sports::TrackedSample latest_{};
 };
 
 }  // namespace pexlan::live

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "event_text.h"
+
 namespace pexlan::live {
 
 namespace {
@@ -19,42 +21,53 @@ std::string statusLine(const ControllerStatus& c) {
     std::snprintf(line, sizeof line, "#%-3d %-*s %5.0f Hz  pitch %+6.1f  roll %+7.1f  %s", c.id,
                   shownNameLength, shownName(c.name).c_str(), c.reportRateHz,
                   c.pitch * degreesPerRadian, c.roll * degreesPerRadian,
-                  replay::actionName(c.action));
+                  tools::actionName(c.action));
     return line;
 }
 
 std::string eventLine(const ControllerEvent& e) {
     char line[200];
-    std::snprintf(
-        line, sizeof line, "#%-3d %-*s %-7s %4.2f s  peak %4.2f g  samples %llu-%llu", e.id,
-        shownNameLength, shownName(e.name).c_str(), replay::actionName(e.event.action),
-        static_cast<double>(e.event.durationSamples()) / sampleRateHz,
-        static_cast<double>(e.event.peakDeviation), static_cast<unsigned long long>(e.event.first),
-        static_cast<unsigned long long>(e.event.last));
+    std::snprintf(line, sizeof line, "#%-3d %-*s %-7s %4.2f s  peak %4.2f g  samples %llu-%llu",
+                  e.id, shownNameLength, shownName(e.name).c_str(),
+                  tools::actionName(e.event.action),
+                  static_cast<double>(e.event.durationSamples()) / sampleRateHz,
+                  static_cast<double>(e.event.peakDeviation),
+                  static_cast<unsigned long long>(e.event.firstIndex),
+                  static_cast<unsigned long long>(e.event.lastIndex));
     return line;
 }
 }  // namespace
 
+void writeToStandardError(const std::string& text) {
+    std::fprintf(stderr, "pexlan-live: %s\n", text.c_str());
+}
+
 std::string eventCsvRow(const ControllerEvent& e) {
     std::string row = std::to_string(e.id) + ',';
-    replay::appendEventCsv(row, e.event, true);
+    tools::appendEventCsv(row, e.event, true);
     return row;
 }
 
 LiveDisplay::LiveDisplay(std::FILE* out, Style style) : out_(out), style_(style) {
     if (style_ == Style::Plain) {
-        std::fprintf(out_, "controller,%s%s\n", replay::eventCsvColumns,
-                     replay::eventCsvTimeColumns);
+        std::fprintf(out_, "controller,%s%s\n", tools::eventCsvColumns, tools::eventCsvTimeColumns);
         std::fflush(out_);
     }
 }
 
 void LiveDisplay::message(const std::string& text) {
     if (style_ == Style::Plain) {
-        std::fprintf(stderr, "pexlan-live: %s\n", text.c_str());
+        writeToStandardError(text);
         return;
     }
     writeAboveStatus(text);
+}
+
+void LiveDisplay::warning(const std::string& text) {
+    eraseStatus();
+    std::fflush(out_);  // the live lines are gone before the text shows
+    writeToStandardError(text);
+    drawStatus();
 }
 
 void LiveDisplay::event(const ControllerEvent& event) {

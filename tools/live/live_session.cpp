@@ -44,9 +44,14 @@ void LiveSession::accelerometerReport(ControllerId id, std::uint64_t timeUs,
     if (found == tracks_.end()) {
         return;
     }
-    const pexlan_sports::Report mapped =
-        found->second->report(timeUs, metresPerSecond2, eventShower());
+    found->second->report(timeUs, metresPerSecond2, eventShower());
     if (recorder_ != nullptr && id == recordedId_) {
+        // The recording holds the reports in the tracker's axes and g, so
+        // that it replays with no map; the map is deterministic, so these
+        // are the values the session tracked.
+        const pexlan_sports::Report mapped =
+            axes_.apply({static_cast<std::int64_t>(timeUs), metresPerSecond2[0],
+                         metresPerSecond2[1], metresPerSecond2[2]});
         const float g[3] = {mapped.x, mapped.y, mapped.z};
         recorder_->add(timeUs, g);
     }

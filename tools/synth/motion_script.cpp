@@ -242,18 +242,6 @@ bool takeRebound(LineCursor& cursor) {
     return false;
 }
 
-std::int64_t samplesOf(const Motion& motion) {
-    switch (motion.kind) {
-        case Motion::Kind::Noise:
-            return 0;
-        case Motion::Kind::Thrust:
-            return static_cast<std::int64_t>(motion.samples) * (motion.rebound ? 2 : 1);
-        case Motion::Kind::Pump:
-            return static_cast<std::int64_t>(motion.samples) * motion.repeats;
-        default:
-            return motion.samples;
-    }
-}
 
 class ScriptParser {
   public:
@@ -436,6 +424,19 @@ class ScriptParser {
     std::size_t reportsLine_ = 0;  // 0 while no reports line was seen
 };
 }  // namespace
+
+std::int64_t samplesOf(const Motion& motion) {
+    switch (motion.kind) {
+        case Motion::Kind::Noise:
+            return 0;
+        case Motion::Kind::Thrust:
+            return static_cast<std::int64_t>(motion.samples) * (motion.rebound ? 2 : 1);
+        case Motion::Kind::Pump:
+            return static_cast<std::int64_t>(motion.samples) * motion.repeats;
+        default:
+            return motion.samples;
+    }
+}
 
 std::variant<Script, ScriptError> parseScript(std::string_view text) {
     if (text.substr(0, byteOrderMark.size()) == byteOrderMark) {

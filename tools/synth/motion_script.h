@@ -61,6 +61,9 @@ struct ScriptError {
 // mark at the start is skipped, as editors on some systems write one.
 std::variant<Script, ScriptError> parseScript(std::string_view text);
 
+// How many samples a motion makes.
+std::int64_t samplesOf(const Motion& motion);
+
 // The samples of a parsed script, in g.
 std::vector<Sample> synthesize(const Script& script);
 
