@@ -18,8 +18,8 @@ const POINTS_LOST_PER_SECOND = 25; // the slower, the fewer
 const LEAST_POINTS = 10; // for a move made in time
 
 // The points a move made after `samples` earns.
-export const pointsFor = (samples) =>
-    Math.max(LEAST_POINTS, Math.round(FULL_POINTS - (samples * SAMPLE_MS * POINTS_LOST_PER_SECOND) / 1000));
+export const pointsFor = (samples) => Math.max(LEAST_POINTS,
+    Math.round(FULL_POINTS - (samples * SAMPLE_MS * POINTS_LOST_PER_SECOND) / 1000));
 
 // Whether the end at events[i] hands its samples on to the next event: the
 // next one starts at the very next sample (a stroke whose direction the

@@ -25,7 +25,8 @@ export function trackRecording(read, onProgress = () => {}) {
     try {
         const timed = read.times !== null && read.times !== undefined;
         const unit = timed ? timeUnitOf(read) : null;
-        const times = timed ? read.times.map((t) => Math.round(t * MICROSECONDS_PER[unit.unit])) : null;
+        const scale = timed ? MICROSECONDS_PER[unit.unit] : null;
+        const times = timed ? read.times.map((t) => Math.round(t * scale)) : null;
         const parts = [];
         for (let first = 0; first < read.count; first += CHUNK_REPORTS) {
             const last = Math.min(read.count, first + CHUNK_REPORTS);

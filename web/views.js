@@ -292,7 +292,9 @@ const LABEL_REACH_SAMPLES = 20; // how far right of its line a number's label re
 const DIGIT_PX = 7.5; // the width of a digit of LABEL_FONT, at most
 const LABEL_COLOUR = '#9aa3b0'; // 6.9:1 against the plot's background
 const PLOT_BACKGROUND = '#171a20';
-const AXIS_COLOURS = { x: '#ff8787', y: '#8ce99a', z: '#74c0fc', deviation: 'rgba(248, 249, 250, 0.6)' };
+const AXIS_COLOURS = {
+    x: '#ff8787', y: '#8ce99a', z: '#74c0fc', deviation: 'rgba(248, 249, 250, 0.6)',
+};
 
 // Fills a legend list: the plotted lines, then the action colours.
 export function fillLegend(list) {

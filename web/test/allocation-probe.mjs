@@ -16,7 +16,8 @@ const PERIOD_US = 1000; // 1000 Hz: the last time stays below 2^30 us
 // A phone at rest, a little shaken, in whole m/s^2, cycled.
 const READINGS = [[0, 0, 10], [1, 0, 10], [0, -1, 9], [0, 0, 10], [-1, 1, 10]];
 
-const { initTracker, Session } = await import(pathToFileURL(join(process.argv[2], 'tracker.js')).href);
+const trackerUrl = pathToFileURL(join(process.argv[2], 'tracker.js')).href;
+const { initTracker, Session } = await import(trackerUrl);
 await initTracker();
 const session = new Session({ axes: 'browser' });
 let t = 0;
