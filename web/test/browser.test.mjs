@@ -700,7 +700,7 @@ describe('screen readers', { timeout: SUITE_TIMEOUT_MS }, () => {
             `expected at most ${events} announcements, got ${announced.length}: ${announced}`);
     });
 
-    for (const [mode, viewport] of [['replay', DESKTOP], ['live', PHONE]]) {
+    for (const [mode, viewport] of [['replay', DESKTOP], ['live', PHONE], ['play', PHONE]]) {
         test(`axe finds nothing to fix in ${mode} mode`, async () => {
             await page.setViewportSize(viewport);
             await page.evaluate((m) => {
@@ -712,6 +712,24 @@ describe('screen readers', { timeout: SUITE_TIMEOUT_MS }, () => {
                 `${v.impact} ${v.id}: ${v.nodes.map((n) => n.target).join(' ')}`), []);
         });
     }
+    test('axe finds nothing to fix in the guide and the QR code dialog', async () => {
+        await page.setViewportSize(DESKTOP);
+        for (const [mode, opener, dialog, closer] of [
+            ['play', '#play-guide-open', '#guide', '#guide-skip'],
+            ['replay', '#share-open', '#share', '#share-close'],
+        ]) {
+            await page.evaluate((m) => {
+                location.hash = `#${m}`;
+            }, mode);
+            await page.waitForFunction((m) => document.body.dataset.mode === m, mode);
+            await page.locator(opener).click();
+            await page.locator(dialog).waitFor({ state: 'visible' });
+            const { violations } = await page.evaluate(() => window.axe.run());
+            assert.deepEqual(violations.map((v) =>
+                `${v.impact} ${v.id}: ${v.nodes.map((n) => n.target).join(' ')}`), [], dialog);
+            await page.locator(closer).click();
+        }
+    });
 });
 
 describe('small screens', { timeout: SUITE_TIMEOUT_MS }, () => {
