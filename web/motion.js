@@ -48,6 +48,7 @@ export const SENSOR_MESSAGES = {
     tap: 'Tap “Start motion sensor” and allow motion access.',
     waiting: 'Waiting for motion data…',
     insecure: 'Waiting for motion data… (browsers only send it to https:// or localhost pages)',
+    receiving: 'Motion data is coming in.',
     silent: 'No motion data yet. This device may have no accelerometer, or the page is not on ' +
         'https:// or localhost. Replay works everywhere.',
 };
@@ -62,7 +63,10 @@ export class MotionSensor {
         this.reports = 0;
         this.handler = (event) => {
             const a = event.accelerationIncludingGravity;
-            this.reports += 1;
+            // A device without an accelerometer sends events without values.
+            if (a?.x != null && ++this.reports === 1) {
+                this.onStatus('receiving', false);
+            }
             onReport(event.timeStamp, a?.x, a?.y, a?.z);
         };
     }
