@@ -246,8 +246,14 @@ class PEXLAN_SPORTS_INPUT_API AxisMap {
     /* iOS Core Motion's accelerometer, g, which reports the opposite sign:
      * the android() rotation of the negated values, (-x, -y, +z) / 1. */
     static AxisMap ios();
+    /* A DSU (cemuhook protocol) server's accelerometer, g, which follows the
+     * DualShock 4's convention: SDL's axes with the opposite sign, so that a
+     * controller lying flat, face up, reads y = -1 g. The sdl() rotation of
+     * the negated values: (-x, +z, +y) / 1, negated. */
+    static AxisMap dsu();
 
-    /* The map called name ("remote", "browser", "sdl", "android" or "ios")
+    /* The map called name ("remote", "browser", "sdl", "android", "ios" or
+     * "dsu")
      * into map. Returns InputStatus::unknownMapName, leaving map unchanged,
      * for any other name or a null name. */
     static InputStatus byName(const char* name, AxisMap& map);

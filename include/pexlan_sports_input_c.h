@@ -205,8 +205,9 @@ PEXLAN_SPORTS_INPUT_C_API long pexlan_sports_input_version_number(void);
 /* The map called name into *map: "remote" (tracker axes, g), "browser" (the
  * page's devicemotion mapping: (-x, -y, +z) / 9.80665), "sdl" (SDL2's
  * SDL_SENSOR_ACCEL: (-x, +z, +y) / 9.80665), "android" (Android's
- * accelerometer, as "browser") or "ios" (Core Motion, g, opposite sign:
- * (-x, -y, +z) / 1, negated). Returns
+ * accelerometer, as "browser"), "ios" (Core Motion, g, opposite sign:
+ * (-x, -y, +z) / 1, negated) or "dsu" (a DSU server's accelerometer, g, in
+ * the DualShock 4's convention: (-x, +z, +y) / 1, negated). Returns
  * PEXLAN_SPORTS_INPUT_ERROR_UNKNOWN_MAP_NAME for any other name, or
  * ..._NULL_ARGUMENT, leaving *map unchanged. */
 PEXLAN_SPORTS_INPUT_C_API PexlanSportsInputStatus

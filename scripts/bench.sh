@@ -5,8 +5,8 @@
 # against the floor and against the C API's calls, the input adapter against
 # the tracker, copies against memcpy, pexlan-replay against its floors (a
 # minimal reader; reading, tracking and formatting) and with --resample
-# against plain replay, and one tracker per thread on 1 to 8 threads, and
-# prints the tables.
+# against plain replay, pexlan-live's overhead as a bridge on loopback, and one
+# tracker per thread on 1 to 8 threads, and prints the tables.
 # Installs what it needs from Debian first.
 # Usage: scripts/bench.sh [build-dir]
 #   BENCH_CPU=N          CPU the single-threaded runs are pinned to (default: the last)
@@ -20,7 +20,7 @@ repetitions=${BENCH_REPETITIONS:-9}
 
 # shellcheck source=ensure-deps.sh
 . "$root/scripts/ensure-deps.sh"
-ensure_deps build commands bench python3-numpy
+ensure_deps build commands live bench python3-numpy
 # Debian's interpreter, which sees Debian's numpy, before any other on the PATH.
 python=/usr/bin/python3
 [ -x "$python" ] || python=python3
@@ -29,7 +29,7 @@ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DPEXLAN_SPORTS_BUILD_BENCHMARKS=ON -DPEXLAN_SPORTS_BUILD_TESTS=OFF \
     -DPEXLAN_SPORTS_BUILD_EXAMPLES=OFF >/dev/null
 cmake --build "$build" --target pexlan_sports_bench pexlan_sports_instructions pexlan-replay \
-    pexlan-synth pexlan_replay_floors pexlan_sports_latency
+    pexlan-synth pexlan_replay_floors pexlan_sports_latency pexlan-live pexlan_bridge_latency
 
 bench="$build/bench/pexlan_sports_bench"
 echo "== $(lscpu | sed -n 's/^Model name: *//p'), $(nproc) CPUs; load: $(cut -d' ' -f1-3 /proc/loadavg)"
@@ -53,5 +53,7 @@ taskset -c "$cpu,$second_cpu" "$python" "$root/bench/replay_bench.py" \
     "$build/bench/pexlan_replay_floors" "$root/data/sessions/mixed_session.synth"
 echo "== event latency on the bundled scripts, pinned to CPU $cpu"
 taskset -c "$cpu" "$build/bench/pexlan_sports_latency" "$root"/data/sessions/*.synth
+echo "== pexlan-live as a bridge: a report's datagram to its event's, loopback"
+"$build/bench/pexlan_bridge_latency" "$build/tools/live/pexlan-live" "$root/data/sessions"
 echo "== one tracker per thread"
 "$bench" --benchmark_filter='^Threads/' --benchmark_repetitions="$repetitions"

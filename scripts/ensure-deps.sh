@@ -13,8 +13,13 @@ declare -gA pexlan_sports_deps=(
     [build]="cmake ninja-build g++"
     # pexlan-synth, pexlan-replay and pexlan-live parse their arguments with CLI11
     [commands]="libcli11-dev"
-    # pexlan-live reads game controllers through SDL2
-    [live]="libsdl2-dev"
+    # pexlan-live reads game controllers through SDL2; its network sources and
+    # outputs take zlib's CRC-32, nlohmann-json, libwebsockets with OpenSSL
+    # and libqrencode
+    [live]="libsdl2-dev zlib1g-dev nlohmann-json3-dev libwebsockets-dev libssl-dev libqrencode-dev"
+    # its tests' stand-in phones (Python's websockets), the Godot client's
+    # headless engine, and Node for the browser client
+    [live-tests]="python3-websockets godot3-server nodejs"
     # any tree configured with its tests
     [googletest]="libgtest-dev"
     # the rest of the suite: python3 runs several tests, pkg-config the

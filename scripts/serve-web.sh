@@ -27,6 +27,8 @@ done
 # The page is part of the CMake build (web/CMakeLists.txt); this build makes
 # only the page: the library, compiled to WebAssembly, and the page's files.
 out=$(realpath -m "$out")
+# The one npm package the page bundles (a QR code generator), as locked.
+(cd "$root/web" && npm ci --omit=dev --no-audit --no-fund >/dev/null)
 cmake -S "$root" -B "$out.build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DPEXLAN_SPORTS_BUILD_WEB=ON -DPEXLAN_SPORTS_WEB_SITE="$out" \
     -DPEXLAN_SPORTS_BUILD_TESTS=OFF -DPEXLAN_SPORTS_BUILD_TOOLS=OFF \

@@ -33,7 +33,8 @@ fi
 . "$root/scripts/ensure-deps.sh"
 reliability_needs=()
 [ "$quick" = 1 ] || reliability_needs=(reliability)
-ensure_deps build commands live googletest tests python "${reliability_needs[@]}" "${web_packages[@]}"
+ensure_deps build commands live googletest tests live-tests python "${reliability_needs[@]}" \
+    "${web_packages[@]}"
 
 werror=OFF
 [ "${CI:-}" = true ] && werror=ON

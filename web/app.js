@@ -1,49 +1,73 @@
 // The page: live mode feeds the tracker from the phone's motion sensor
-// (live.js), replay mode from a recording (replay.js); both show their
-// samples on one dashboard (dashboard.js). This module switches between them
-// and draws once per animation frame.
-import { $, Dashboard, announce, setStatus } from './dashboard.js';
-import { LiveSession } from './live.js';
-import { ReplaySession } from './replay.js';
+// (live.js), play mode turns the moves into a game (play.js), replay mode
+// plays a recording (replay.js); all show their samples on one dashboard
+// (dashboard.js). Opened from pexlan-live's QR code, the page is a game
+// controller instead (controller-view.js). This module starts the page,
+// switches between the modes and draws once per animation frame.
+import { ControllerView, isControllerMode } from './controller-view.js';
+import { $, Dashboard, announce } from './dashboard.js';
+import { LiveView } from './live.js';
+import { PlayView } from './play.js';
+import { ReplayView } from './replay.js';
+import { drawQr, reachNote } from './share.js';
 import { initTracker } from './tracker.js';
 
-const MODE_NAMES = { live: 'Live mode', replay: 'Replay mode' };
+const MODE_NAMES = { live: 'Live mode', play: 'Play mode', replay: 'Replay mode' };
+// Animation frames come at the display's rate, give or take this much.
+const FRAME_SLACK_MS = 4;
 
 class App {
     mode = null;
     renderPending = false;
+    lastDrawn = -Infinity; // the time of the last frame drawn
 
     constructor() {
         const requestRender = () => this.requestRender();
         this.dashboard = new Dashboard(requestRender);
-        this.sessions = {
-            live: new LiveSession(this.dashboard, requestRender),
-            replay: new ReplaySession(this.dashboard, requestRender),
+        const replay = new ReplayView(this.dashboard, requestRender);
+        this.views = {
+            live: new LiveView(this.dashboard, requestRender),
+            play: new PlayView(this.dashboard, requestRender, () => this.#demoText()),
+            replay,
         };
         this.frame = (now) => this.#drawFrame(now);
         window.addEventListener('hashchange', () => this.selectMode(this.modeFromHash()));
         window.addEventListener('resize', requestRender);
-        this.sessions.replay.acceptDroppedFiles(() => {
+        replay.acceptDroppedFiles(() => {
             location.hash = '#replay';
             this.selectMode('replay');
         });
     }
 
+    // The text of the demo recording, the first one bundled.
+    async #demoText() {
+        const [demo] = this.views.replay.bundled;
+        if (!demo) {
+            throw new Error('the page lists no recordings');
+        }
+        const response = await fetch(demo.url);
+        if (!response.ok) {
+            throw new Error(`HTTP ${response.status} for ${demo.url}`);
+        }
+        return response.text();
+    }
+
     modeFromHash() {
         const wanted = location.hash.slice(1);
-        if (wanted in this.sessions) {
+        if (wanted in this.views) {
             return wanted;
         }
         // Phones start live; desktops, usually without a motion sensor, replay.
         return matchMedia('(pointer: coarse)').matches ? 'live' : 'replay';
     }
 
+    // Resolves when the mode shows what it has to show.
     selectMode(mode) {
         if (mode === this.mode) {
-            return;
+            return Promise.resolve();
         }
         const first = this.mode === null;
-        this.sessions[this.mode]?.deactivate();
+        this.views[this.mode]?.deactivate();
         this.mode = mode;
         for (const link of document.querySelectorAll('.modes a')) {
             if (link.dataset.mode === mode) {
@@ -56,17 +80,29 @@ class App {
             panel.hidden = panel.dataset.panel !== mode;
         }
         this.dashboard.clearEvents();
-        this.sessions[mode].activate();
+        this.dashboard.showNote('');
+        const shown = this.views[mode].activate();
         document.body.dataset.mode = mode;
         if (!first) {
             announce(MODE_NAMES[mode]);
         }
         this.requestRender();
+        return shown ?? Promise.resolve();
     }
 
+    // A view fed by the sensor draws at its own, lower rate (frameIntervalMs):
+    // between its frames the main thread stays free for the sensor's
+    // reports, without even an empty animation frame.
     requestRender() {
-        if (!this.renderPending) {
-            this.renderPending = true;
+        if (this.renderPending) {
+            return;
+        }
+        this.renderPending = true;
+        const interval = this.views[this.mode]?.frameIntervalMs ?? 0;
+        const wait = this.lastDrawn + interval - FRAME_SLACK_MS - performance.now();
+        if (wait > 0) {
+            setTimeout(() => requestAnimationFrame(this.frame), wait);
+        } else {
             requestAnimationFrame(this.frame);
         }
     }
@@ -74,14 +110,15 @@ class App {
     // Whatever one frame throws, playback goes on with the next.
     #drawFrame(now) {
         this.renderPending = false;
-        const session = this.sessions[this.mode];
-        if (!session) {
+        const view = this.views[this.mode];
+        if (!view) {
             return; // no mode chosen yet
         }
+        this.lastDrawn = now;
         let playing = false;
         try {
-            playing = session === this.sessions.replay && session.tick(now);
-            session.render();
+            playing = view.tick?.(now) ?? false;
+            view.render();
         } catch (error) {
             console.error(`frame failed: ${error.message}`);
         } finally {
@@ -92,34 +129,96 @@ class App {
     }
 }
 
-// The offline copy first, before anything is fetched: its installation
-// keeps the page and every listed recording.
-function keepOfflineCopy() {
-    if ('serviceWorker' in navigator && window.isSecureContext) {
-        navigator.serviceWorker.register('sw.js').catch((error) => {
-            console.warn(`offline copy unavailable: ${error.message}`);
+// The offline copy. At the first visit the page waits until the service
+// worker has kept its files and controls the page, so that everything
+// fetched later (the recordings, the replay worker and its modules) comes
+// through it, once, instead of once for the page and once for the copy.
+async function keepOfflineCopy() {
+    if (!('serviceWorker' in navigator) || !window.isSecureContext) {
+        return;
+    }
+    const { serviceWorker } = navigator;
+    const registering = serviceWorker.register('sw.js');
+    if (serviceWorker.controller) {
+        // A later visit: the copy is kept and refreshed as it is used; the
+        // check for a new worker may wait on the network, the page does not.
+        registering.catch((error) => console.warn(`offline copy not updated: ${error.message}`));
+        return;
+    }
+    try {
+        const registration = await registering;
+        const worker = registration.installing ?? registration.waiting;
+        if (!worker) {
+            return;
+        }
+        await new Promise((resolve) => {
+            const settled = () => serviceWorker.controller || worker.state === 'redundant';
+            const check = () => settled() && resolve();
+            serviceWorker.addEventListener('controllerchange', check);
+            worker.addEventListener('statechange', check);
+            check();
         });
+        if (!serviceWorker.controller) {
+            console.warn('offline copy unavailable: its service worker did not install');
+        }
+    } catch (error) {
+        console.warn(`offline copy unavailable: ${error.message}`);
     }
 }
 
+// Where the visitor looks, instead of a dead dashboard: what failed, and
+// what to do about it.
+function showStartFailure(error) {
+    const banner = $('start-failure');
+    $('start-failure-reason').textContent = error.message;
+    banner.hidden = false;
+    document.body.dataset.failed = 'true';
+    announce(`The tracker could not start: ${error.message}`);
+}
+
+// On a desktop, a QR code that opens this page on a phone.
+function offerPhoneLink() {
+    const button = $('share-open');
+    const dialog = $('share');
+    if (matchMedia('(pointer: coarse)').matches) {
+        return;
+    }
+    button.hidden = false;
+    button.addEventListener('click', () => {
+        const url = new URL(location.href);
+        url.hash = '#play';
+        drawQr($('share-code'), url.href);
+        $('share-url').textContent = url.href;
+        $('share-note').textContent = reachNote(location);
+        dialog.hidden = false;
+        $('share-close').focus();
+    });
+    $('share-close').addEventListener('click', () => {
+        dialog.hidden = true;
+        button.focus();
+    });
+}
+
 async function main() {
-    keepOfflineCopy();
     try {
         await initTracker();
     } catch (error) {
-        for (const id of ['live-status', 'replay-status']) {
-            setStatus($(id), `The tracker could not start: ${error.message}`, true);
-        }
-        announce(`The tracker could not start: ${error.message}`);
+        showStartFailure(error);
         return;
     }
-    const app = new App();
-    app.selectMode(app.modeFromHash());
-    const replay = app.sessions.replay;
-    const bundled = await replay.offerBundled();
-    if (app.mode === 'replay' && !replay.recording && bundled.length > 0) {
-        await replay.loadBundled(bundled[0].url);
+    // A controller needs the PC anyway: it keeps no offline copy.
+    if (isControllerMode()) {
+        document.body.dataset.mode = 'controller';
+        $('controller-panel').hidden = false;
+        new ControllerView();
+        document.body.dataset.ready = 'true';
+        return;
     }
+    await keepOfflineCopy();
+    const app = new App();
+    offerPhoneLink();
+    await app.views.replay.offerBundled();
+    await app.selectMode(app.modeFromHash());
     document.body.dataset.ready = 'true';
 }
 

@@ -1,18 +1,17 @@
-// Replay mode: a recording, bundled or the visitor's own, processed whole and
-// then shown sample by sample at a chosen rate.
-import { eventsOf } from './actions.js';
-import { $, announce, setStatus } from './dashboard.js';
-import { resampleRecording } from './resampling.js';
-import { Tracker } from './tracker.js';
+// Replay mode's view: a recording, bundled or the visitor's own, read and
+// tracked whole in a worker (replay-worker.js), then shown sample by sample
+// at a chosen rate (playback.js).
+import { $, announce, reboundNote, setStatus } from './dashboard.js';
+import { EventIndex, Playback } from './playback.js';
 import { plural } from './words.js';
 
-const TRACK_CHUNK_SAMPLES = 65536; // processed between two looks at the page
 const PROGRESS_STEP = 0.05; // share of the work between two progress reports
 
-// A processed recording shown up to its current sample.
+// A tracked recording shown up to its current sample.
 class ReplayTrace {
     constructor(recording, end) {
         this.recording = recording;
+        this.source = recording;
         this.start = 0;
         this.end = end;
     }
@@ -22,50 +21,26 @@ class ReplayTrace {
     }
 
     action(i) {
-        return this.recording.out.action[i];
+        return this.recording.action[i];
     }
 
     deviation(i) {
-        return this.recording.out.deviation[i];
+        return this.recording.deviation[i];
     }
 }
 
 const NO_TRACE = { start: 0, end: 0 };
 
-// Number of events that start at or before position (events are in order).
-function eventsStartedBy(events, position) {
-    let low = 0;
-    let high = events.length;
-    while (low < high) {
-        const mid = (low + high) >> 1;
-        if (events[mid].first <= position) {
-            low = mid + 1;
-        } else {
-            high = mid;
-        }
-    }
-    return low;
-}
-
-function peakOf(deviation, first, last) {
-    let peak = NaN;
-    for (let i = first; i <= last; ++i) {
-        if (Number.isNaN(peak) || deviation[i] > peak) {
-            peak = deviation[i];
-        }
-    }
-    return peak;
-}
-
-// Reads a recording in a worker, so a big file never freezes the page.
-// Resolves to what parseRecording returns; onProgress gets shares of 1.
-function parseInWorker(source, onProgress) {
+// Reads and tracks a recording in a worker, so that neither a big file nor
+// its resampling freezes the page. Resolves to what trackRecording returns;
+// onProgress(what, share) hears 'reading' and 'tracking' shares of 1.
+export function trackInWorker(source, onProgress) {
     return new Promise((resolve, reject) => {
-        const worker = new Worker(new URL('recording-worker.js', import.meta.url),
+        const worker = new Worker(new URL('replay-worker.js', import.meta.url),
             { type: 'module' });
         worker.onmessage = ({ data }) => {
             if (data.progress !== undefined) {
-                onProgress(data.progress);
+                onProgress(data.what, data.progress);
                 return;
             }
             worker.terminate();
@@ -81,38 +56,6 @@ function parseInWorker(source, onProgress) {
         };
         worker.postMessage({ source, progressStep: PROGRESS_STEP });
     });
-}
-
-const nextTask = () => new Promise((resolve) => setTimeout(resolve, 0));
-
-// The tracker's outputs for every sample, computed in chunks with a look at
-// the page between them.
-async function track(samples, onProgress) {
-    const count = samples.length / 3;
-    const out = {
-        deviation: new Float32Array(count),
-        action: new Int16Array(count),
-        pitch: new Float32Array(count),
-        roll: new Float32Array(count),
-    };
-    const tracker = new Tracker();
-    try {
-        for (let first = 0; first < count; first += TRACK_CHUNK_SAMPLES) {
-            const last = Math.min(count, first + TRACK_CHUNK_SAMPLES);
-            const part = (array) => array.subarray(first, last);
-            tracker.processBatch(samples.subarray(3 * first, 3 * last), {
-                deviation: part(out.deviation), action: part(out.action),
-                pitch: part(out.pitch), roll: part(out.roll),
-            });
-            if (last < count) {
-                onProgress(last / count);
-                await nextTask();
-            }
-        }
-    } finally {
-        tracker.dispose();
-    }
-    return out;
 }
 
 // Keys a focused control needs for itself; every other key press on the page
@@ -134,7 +77,7 @@ function keyBelongsToControl(target, key) {
     return false; // the slider too: its keys mean the same as ours
 }
 
-export class ReplaySession {
+export class ReplayView {
     constructor(dashboard, requestRender) {
         this.dashboard = dashboard;
         this.requestRender = requestRender;
@@ -142,13 +85,16 @@ export class ReplaySession {
         this.scrubber = $('replay-position');
         this.playButton = $('replay-play');
         this.rateChoice = $('replay-rate');
-        this.rate = Number(this.rateChoice.value); // samples a second
         this.recording = null;
+        this.playback = new Playback(0, Number(this.rateChoice.value));
+        this.bundled = []; // { name, url } of the recordings the page offers
         this.loading = null; // the load under way, superseded by a newer one
         this.notice = null; // a problem or progress, shown until the next action
-        this.position = 0;
-        this.playing = false;
         this.#wireControls();
+    }
+
+    get position() {
+        return this.playback.position;
     }
 
     #wireControls() {
@@ -163,9 +109,9 @@ export class ReplaySession {
             fileInput.value = '';
         });
         this.rateChoice.addEventListener('change', () => {
-            this.rate = Number(this.rateChoice.value);
+            this.playback.rate = Number(this.rateChoice.value);
         });
-        this.playButton.addEventListener('click', () => this.setPlaying(!this.playing));
+        this.playButton.addEventListener('click', () => this.setPlaying(!this.playback.playing));
         $('replay-back').addEventListener('click', () => this.step(-1));
         $('replay-forward').addEventListener('click', () => this.step(1));
         $('replay-start').addEventListener('click', () => this.seek(0));
@@ -180,7 +126,7 @@ export class ReplaySession {
             return;
         }
         const keys = {
-            ' ': () => this.setPlaying(!this.playing),
+            ' ': () => this.setPlaying(!this.playback.playing),
             ArrowLeft: () => this.step(-1),
             ArrowRight: () => this.step(1),
             Home: () => this.seek(0),
@@ -192,8 +138,15 @@ export class ReplaySession {
         }
     }
 
+    // Replay always has something to show: the first bundled recording (the
+    // demo) when none is loaded or loading.
+    // Resolves when what it shows is loaded.
     activate() {
         this.active = true;
+        if (!this.recording && !this.loading && this.bundled.length > 0) {
+            return this.loadBundled(this.bundled[0].url);
+        }
+        return Promise.resolve();
     }
 
     deactivate() {
@@ -229,27 +182,28 @@ export class ReplaySession {
         });
     }
 
+    // Lists the bundled recordings; the page's own demo comes first.
     async offerBundled() {
         const select = $('replay-choice');
         try {
             const response = await fetch('recordings.json');
-            const list = response.ok ? await response.json() : [];
-            for (const { name, url } of list) {
+            this.bundled = response.ok ? await response.json() : [];
+            for (const { name, url } of this.bundled) {
                 select.add(new Option(name, url));
             }
-            return list;
         } catch (error) {
             this.#report(`Bundled recordings unavailable: ${error.message}`);
-            return [];
         }
+        return this.bundled;
     }
 
     async loadBundled(url) {
-        if (!url) {
-            return;
+        if (!url || (url === this.recording?.url && !this.loading)) {
+            return; // nothing chosen, or what is shown already
         }
         $('replay-choice').value = url;
         const name = url.split('/').pop();
+        const ticket = this.#startLoading();
         let text;
         try {
             const response = await fetch(url);
@@ -258,15 +212,28 @@ export class ReplaySession {
             }
             text = await response.text();
         } catch (error) {
-            this.#report(`Cannot load ${url}: ${error.message}`);
-            this.#showChoice();
+            this.#failed(ticket, `Cannot load ${url}: ${error.message}. ${this.#stillShown()}`);
             return;
         }
-        await this.load(name, text, url);
+        await this.load(name, text, url, ticket);
     }
 
     async loadFile(file) {
         await this.load(file.name, file);
+    }
+
+    #startLoading() {
+        const ticket = {};
+        this.loading = ticket;
+        return ticket;
+    }
+
+    #failed(ticket, problem) {
+        if (this.loading === ticket) {
+            this.loading = null;
+            this.#report(problem);
+            this.#showChoice();
+        }
     }
 
     // The list names the recording shown: a visitor's own file is none of
@@ -276,29 +243,17 @@ export class ReplaySession {
     }
 
     // source: the recording's text, or a File; url: where a bundled one is.
-    async load(name, source, url = '') {
-        const ticket = {};
-        this.loading = ticket;
-        const progress = (what) => (share) => {
+    async load(name, source, url = '', ticket = this.#startLoading()) {
+        const progress = (what, share) => {
             if (this.loading === ticket) {
                 this.#inform(`${name}: ${what}… ${Math.round(share * 100)} %`);
             }
         };
         let recording;
         try {
-            const read = await parseInWorker(source, progress('reading'));
-            if (read.count === 0) {
-                throw new Error('the file is empty');
-            }
-            const parsed = read.timeColumn ? resampleRecording(read) : read;
-            const out = await track(parsed.samples, progress('tracking'));
-            recording = { name, url, ...parsed, out, events: eventsOf(out.action, out.deviation) };
+            recording = { name, url, ...(await trackInWorker(source, progress)) };
         } catch (error) {
-            if (this.loading === ticket) {
-                this.loading = null;
-                this.#report(`${name}: ${error.message}. ${this.#stillShown()}`);
-                this.#showChoice();
-            }
+            this.#failed(ticket, `${name}: ${error.message}. ${this.#stillShown()}`);
             return;
         }
         if (this.loading !== ticket) {
@@ -315,15 +270,16 @@ export class ReplaySession {
     }
 
     #show(recording) {
+        recording.events = new EventIndex(recording.events);
         this.recording = recording;
         this.#showChoice();
         this.scrubber.max = String(recording.count - 1);
         this.notice = null;
         this.dashboard.clearEvents();
+        this.playback = new Playback(recording.count, Number(this.rateChoice.value));
         this.setPlaying(false);
-        this.seek(0);
         announce(`${recording.name} loaded: ${plural(recording.count, 'sample')}, ` +
-            `${plural(recording.events.length, 'event')}`);
+            `${plural(recording.events.ends.length, 'event')}`);
     }
 
     #inform(text) {
@@ -345,20 +301,19 @@ export class ReplaySession {
         const r = this.recording;
         const resampled = r.resampling ? ` · ${r.resampling}` : '';
         setStatus(this.status, `${r.name}: ${plural(r.count, 'sample')} · ` +
-            `${plural(r.events.length, 'event')} in all${resampled}`);
+            `${plural(r.events.ends.length, 'event')} in all${resampled}`);
     }
 
-    setPlaying(playing) {
+    #settle() {
         if (this.loading === null) {
             this.notice = null;
         }
-        this.playing = playing && this.recording !== null;
-        if (this.playing && this.position >= this.recording.count - 1) {
-            this.position = 0;
-        }
-        this.playButton.textContent = this.playing ? 'Pause' : 'Play';
-        this.lastTick = performance.now();
-        this.carry = 0;
+    }
+
+    setPlaying(playing) {
+        this.#settle();
+        this.playback.setPlaying(playing, performance.now());
+        this.playButton.textContent = this.playback.playing ? 'Pause' : 'Play';
         this.requestRender();
     }
 
@@ -368,30 +323,18 @@ export class ReplaySession {
     }
 
     seek(position) {
-        if (this.loading === null) {
-            this.notice = null;
-        }
-        if (!this.recording) {
-            return;
-        }
-        this.position = Math.max(0, Math.min(this.recording.count - 1, Math.floor(position)));
+        this.#settle();
+        this.playback.seek(position);
         this.requestRender();
     }
 
     // Advances playback by the time since the last frame; true while playing.
     tick(now) {
-        if (!this.playing) {
-            return false;
+        const playing = this.playback.tick(now);
+        if (playing && !this.playback.playing) {
+            this.playButton.textContent = 'Play';
         }
-        const due = ((now - this.lastTick) / 1000) * this.rate + this.carry;
-        this.lastTick = now;
-        const whole = Math.floor(due);
-        this.carry = due - whole;
-        this.position = Math.min(this.recording.count - 1, this.position + whole);
-        if (this.position === this.recording.count - 1) {
-            this.setPlaying(false);
-        }
-        return true;
+        return this.playback.playing;
     }
 
     render() {
@@ -404,23 +347,22 @@ export class ReplaySession {
         const p = this.position;
         d.showFrame({
             index: p, x: r.samples[3 * p], y: r.samples[3 * p + 1], z: r.samples[3 * p + 2],
-            deviation: r.out.deviation[p], action: r.out.action[p], pitch: r.out.pitch[p],
-            roll: r.out.roll[p],
+            deviation: r.deviation[p], action: r.action[p], pitch: r.pitch[p], roll: r.roll[p],
         }, new ReplayTrace(r, p + 1));
-        this.scrubber.value = String(p);
+        if (d.readoutsShown) {
+            this.scrubber.value = String(p);
+        }
         this.#showEventsUpTo(p);
         this.#describe();
     }
 
-    // The log shows the events reached so far; one still running at the
-    // current sample is shown greyed, cut at that sample.
+    // The log shows the events that ended by the current sample; one still
+    // running is shown greyed, cut at that sample, its peak not known yet.
     #showEventsUpTo(p) {
-        const { events, out } = this.recording;
-        const started = eventsStartedBy(events, p);
-        const running = started > 0 && events[started - 1].last > p ? events[started - 1] : null;
-        const ongoing = running
-            ? { ...running, last: p, peakDeviation: peakOf(out.deviation, running.first, p) }
-            : null;
-        this.dashboard.showEvents(running ? started - 1 : started, (n) => events[n], ongoing);
+        const { events } = this.recording;
+        const { complete, running } = events.at(p);
+        const ongoing = running && { ...running, lastIndex: p, peakDeviation: null };
+        this.dashboard.showEvents(complete, (n) => events.ends[n], ongoing);
+        this.dashboard.showNote(running ? reboundNote(running, p) : '');
     }
 }

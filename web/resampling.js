@@ -1,7 +1,7 @@
-// Reports at a device's own rate, placed on the steady grid the tracker is
-// built for by the library's resampler (tracker.js): what both modes share.
+// The steady grid the tracker is built for, and how a device's reports at
+// their own rate were placed on it by the library's resampler (tracker.js),
+// in words: what the modes share.
 import { plural } from './words.js';
-import { Resampler } from './tracker.js';
 
 export const GRID_RATE_HZ = 100; // the steady rate the tracker is built for
 
@@ -21,22 +21,4 @@ export function describeReading(recording, resampled = '') {
     const unit = recording.timeUnit === 'us' ? 'µs' : recording.timeUnit;
     const time = recording.times ? `time column in ${unit} (${recording.timeUnitFrom}), ` : '';
     return [time + resampled, ...recording.warnings].filter(Boolean).join(' · ');
-}
-
-// A recording with a time column (times in µs, samples in the tracker's
-// axes), on the steady grid: its samples are the resampler's, and
-// `resampling` says how they came about.
-export function resampleRecording(recording) {
-    const resampler = new Resampler({ rateHz: GRID_RATE_HZ, axes: 'remote' });
-    try {
-        const { values } = resampler.push(recording.times, recording.samples);
-        return {
-            ...recording,
-            samples: values,
-            count: values.length / 3,
-            resampling: describeReading(recording, describeInput(resampler.counters)),
-        };
-    } finally {
-        resampler.dispose();
-    }
 }

@@ -9,7 +9,8 @@
 //   ACTION_NAMES[action];                 // e.g. 'thrust', as the library names it
 //   tracker.dispose();                    // frees its memory in the module
 //
-// Outside a browser, pass the module's bytes: initTracker({ wasmBinary }).
+// In Node, initTracker() reads the module beside this file; a host that
+// already has its bytes passes them: initTracker({ wasmBinary }).
 // The module is the library's own sources built with its own compiler flags,
 // so it gives the native library's output bits.
 import createTrackerModule from './pexlan_tracker.js';
@@ -38,9 +39,14 @@ export async function initTracker({ wasmBinary } = {}) {
 }
 
 // Fetching the bytes ourselves, rather than letting the generated loader
-// stream them, works whatever MIME type the server gives .wasm files.
+// stream them, works whatever MIME type the server gives .wasm files. Where
+// this file was loaded from disk (Node), the bytes are read from there.
 async function fetchModuleBytes() {
     const url = new URL('pexlan_tracker.wasm', import.meta.url);
+    if (url.protocol === 'file:') {
+        const { readFile } = await import('node:fs/promises');
+        return new Uint8Array(await readFile(url));
+    }
     const response = await fetch(url);
     if (!response.ok) {
         throw new Error(`cannot load ${url}: HTTP ${response.status}`);
@@ -226,12 +232,13 @@ export class Tracker extends ModuleObject {
 // source's axes and units) are mapped to the tracker's axes and g and placed
 // on a steady grid (100 Hz by default) by the library's input adapter
 // (pexlan_sports_input_c.h), so the tracker sees the stream it was built for.
-// A Session tracks the grid samples and cuts the action codes into events:
-// a run of samples with one nonzero code, reported at its onset and its end.
+// A Session tracks the grid samples and cuts the action codes into events
+// (the library's one definition: a maximal run of samples with one nonzero
+// code), reported at their onset and at their end.
 //
 //   const session = new Session({ axes: 'browser' });   // devicemotion, m/s^2
-//   const out = session.pushReport(Math.round(event.timeStamp * 1000), ax, ay, az);
-//   for (const e of out.events) { if (e.phase === 'onset') react(e.action); }
+//   const step = session.pushReport(Math.round(event.timeStamp * 1000), ax, ay, az);
+//   for (const e of step.events) { if (e.phase === 'onset') react(e.action); }
 //
 // Options, for Resampler and Session alike:
 //   rateHz    the grid's rate, a whole number of Hz (100)
@@ -251,23 +258,30 @@ const REPORT_BYTES = 24; // PexlanSportsReport: t_us, x, y, z, padding
 const GRID_SAMPLE_BYTES = 24; // PexlanSportsGridSample: t_us, x, y, z, padding
 const TRACKED_SAMPLE_BYTES = 48; // PexlanSportsTrackedSample: index, t_us, x, y, z, outputs
 const EVENT_BYTES = 56; // PexlanSportsEvent
+const AXIS_MAP_BYTES = 40; // PexlanSportsAxisMap
 const CONFIG_BYTES = 64; // PexlanSportsResamplerConfig
 const CONFIG_RATE_AT = 0; // int32, Hz
 const CONFIG_MAX_GAP_AT = 8; // int64, us
 const CONFIG_AXES_AT = 16; // PexlanSportsAxisMap
 const CONFIG_SHARED_STEP_AT = 56; // int64, us
 const COUNTERS_BYTES = 72; // PexlanSportsInputCounters
+const INT64_BYTES = 8;
 const EVENT_PHASES = [undefined, 'onset', 'end']; // PexlanSportsEventPhase
+const EVENTS_PER_SAMPLE = 2; // the end of one event and the onset of the next
+const EVENT_ROOM = EVENTS_PER_SAMPLE * CHUNK_SAMPLES; // never the limit of a call
 const SIZE_T_BYTES = 4; // wasm32
 const INPUT_OK = 0; // PEXLAN_SPORTS_INPUT_OK
+const TWO_TO_THE_32 = 4294967296;
 
 // Reports and samples move through a second scratch area, allocated on first
 // use so that pages without real devices never pay for it.
 class InputScratch {
     constructor(rt) {
         this.reports = rt.allocate(CHUNK_SAMPLES * REPORT_BYTES);
+        this.times = rt.allocate(CHUNK_SAMPLES * INT64_BYTES); // a steady column's
+        this.values = rt.allocate(CHUNK_SAMPLES * 3 * FLOAT_BYTES); // a steady column's
         this.samples = rt.allocate(CHUNK_SAMPLES * TRACKED_SAMPLE_BYTES);
-        this.events = rt.allocate(2 * CHUNK_SAMPLES * EVENT_BYTES);
+        this.events = rt.allocate(EVENT_ROOM * EVENT_BYTES);
         this.eventsWritten = rt.allocate(SIZE_T_BYTES);
         this.flag = rt.allocate(INT32_BYTES);
         this.config = rt.allocate(CONFIG_BYTES);
@@ -275,6 +289,7 @@ class InputScratch {
         this.used = rt.allocate(SIZE_T_BYTES);
         this.written = rt.allocate(SIZE_T_BYTES);
         this.mapArrays = rt.allocate(6 * INT32_BYTES);
+        this.mapped = rt.allocate(3 * FLOAT_BYTES);
     }
 }
 
@@ -283,16 +298,47 @@ function inputScratch(rt) {
     return rt.input;
 }
 
-// A DataView over the module's memory, taken afresh for the same reason as
-// the typed views above.
-const memory = (rt) => new DataView(rt.module.HEAPU8.buffer);
-
 function checkInput(rt, status) {
     if (status !== INPUT_OK) {
         const { module } = rt;
         const message = module.UTF8ToString(module._pexlan_sports_input_status_message(status));
         throw new RangeError(`input adapter: ${message}`);
     }
+}
+
+// 64-bit integers in module memory, as two 32-bit halves: exact for every
+// time a JavaScript number holds exactly (below 2^53 in magnitude). Heaps
+// are taken afresh by every caller, as growing the memory replaces them.
+function writeTime(heap32, address, value) {
+    if (!Number.isSafeInteger(value)) {
+        throw new RangeError(`input adapter: times are whole microseconds, not ${value}`);
+    }
+    heap32[address >> 2] = value >>> 0;
+    heap32[(address >> 2) + 1] = Math.floor(value / TWO_TO_THE_32);
+}
+
+const readInt64 = (module, address) =>
+    module.HEAP32[(address >> 2) + 1] * TWO_TO_THE_32 + module.HEAPU32[address >> 2];
+const readUint64 = (module, address) =>
+    module.HEAPU32[(address >> 2) + 1] * TWO_TO_THE_32 + module.HEAPU32[address >> 2];
+
+// Parses axes (see the options above) into the map at address.
+function writeAxisMap(rt, axes, address) {
+    const { module } = rt;
+    if (typeof axes === 'string') {
+        const name = new TextEncoder().encode(`${axes}\0`);
+        const text = rt.allocate(name.length);
+        module.HEAPU8.set(name, text);
+        const status = module._pexlan_sports_axis_map_parse(text, 1, address);
+        module._free(text);
+        checkInput(rt, status);
+        return;
+    }
+    const { sourceAxis, sign, unitsPerG } = axes;
+    const scratch = inputScratch(rt);
+    rt.int32s(scratch.mapArrays, 6).set([...sourceAxis, ...sign]);
+    checkInput(rt, module._pexlan_sports_axis_map_custom(
+        scratch.mapArrays, scratch.mapArrays + 3 * INT32_BYTES, unitsPerG, address));
 }
 
 // Fills the scratch config from the options; returns its address.
@@ -304,24 +350,11 @@ function writeConfig(rt, { rateHz = 100, maxGapUs = 50000, axes = 'remote',
     const { module } = rt;
     const scratch = inputScratch(rt);
     checkInput(rt, module._pexlan_sports_resampler_config_init(scratch.config));
-    const view = memory(rt);
-    view.setInt32(scratch.config + CONFIG_RATE_AT, rateHz, true);
-    view.setBigInt64(scratch.config + CONFIG_MAX_GAP_AT, BigInt(maxGapUs), true);
-    view.setBigInt64(scratch.config + CONFIG_SHARED_STEP_AT, BigInt(sharedTimeStepUs), true);
-    const map = scratch.config + CONFIG_AXES_AT;
-    if (typeof axes === 'string') {
-        const name = new TextEncoder().encode(`${axes}\0`);
-        const address = rt.allocate(name.length);
-        module.HEAPU8.set(name, address);
-        const status = module._pexlan_sports_axis_map_parse(address, 1, map);
-        module._free(address);
-        checkInput(rt, status);
-    } else {
-        const { sourceAxis, sign, unitsPerG } = axes;
-        rt.int32s(scratch.mapArrays, 6).set([...sourceAxis, ...sign]);
-        checkInput(rt, module._pexlan_sports_axis_map_custom(
-            scratch.mapArrays, scratch.mapArrays + 3 * INT32_BYTES, unitsPerG, map));
-    }
+    // Parsed first: its text may grow the memory, replacing the heaps.
+    writeAxisMap(rt, axes, scratch.config + CONFIG_AXES_AT);
+    module.HEAP32[(scratch.config + CONFIG_RATE_AT) >> 2] = rateHz;
+    writeTime(module.HEAP32, scratch.config + CONFIG_MAX_GAP_AT, maxGapUs);
+    writeTime(module.HEAP32, scratch.config + CONFIG_SHARED_STEP_AT, sharedTimeStepUs);
     // A rate or gap the library refuses shows up when the object is created.
     return scratch.config;
 }
@@ -332,78 +365,65 @@ function createWithConfig(rt, create, options) {
     const status = inputScratch(rt).used; // any int32 slot that is free now
     const handle = rt.module[create](config, status);
     if (handle === 0) {
-        checkInput(rt, memory(rt).getInt32(status, true));
+        checkInput(rt, rt.module.HEAP32[status >> 2]);
     }
     return handle;
 }
 
-function reportCount(times, values) {
-    if (values.length !== 3 * times.length) {
+function sampleCount(values, times) {
+    if (values.length % 3 !== 0 || (times && times.length !== values.length / 3)) {
         throw new TypeError('reports take one time and an x, y, z triple each');
     }
-    return times.length;
+    return values.length / 3;
+}
+
+function writeReport(module, address, t, x, y, z) {
+    writeTime(module.HEAP32, address, t);
+    const { HEAPF32 } = module;
+    HEAPF32[(address + 8) >> 2] = x;
+    HEAPF32[(address + 12) >> 2] = y;
+    HEAPF32[(address + 16) >> 2] = z;
 }
 
 function writeReports(rt, times, values, first, count) {
-    const view = memory(rt);
     const base = inputScratch(rt).reports;
     for (let i = 0; i < count; ++i) {
-        const at = base + i * REPORT_BYTES;
-        view.setBigInt64(at, BigInt(times[first + i]), true);
-        view.setFloat32(at + 8, values[3 * (first + i)], true);
-        view.setFloat32(at + 12, values[3 * (first + i) + 1], true);
-        view.setFloat32(at + 16, values[3 * (first + i) + 2], true);
+        const k = first + i;
+        writeReport(rt.module, base + i * REPORT_BYTES, times[k], values[3 * k],
+            values[3 * k + 1], values[3 * k + 2]);
     }
 }
 
-// Feeds the reports through a process call of the C API a chunk at a time,
-// draining every sample they release; read(count) takes the samples written
-// to the scratch area by each call.
-function processReports(rt, handle, process, times, values, read) {
-    const scratch = inputScratch(rt);
-    const count = reportCount(times, values);
-    let first = 0;
-    do {
-        const n = Math.min(CHUNK_SAMPLES, count - first);
-        writeReports(rt, times, values, first, n);
-        let used = 0;
-        let written;
-        do {
-            const reports = scratch.reports + used * REPORT_BYTES;
-            checkInput(rt, rt.module[process](handle, reports, n - used, scratch.used,
-                scratch.samples, CHUNK_SAMPLES, scratch.written));
-            used += memory(rt).getUint32(scratch.used, true);
-            written = memory(rt).getUint32(scratch.written, true);
-            read(written);
-        } while (used < n || written === CHUNK_SAMPLES);
-        first += n;
-    } while (first < count);
-}
-
-// Typed arrays that grow as samples arrive, trimmed when done.
+// Typed arrays of samples, `count` of them filled, that grow as samples
+// arrive: a push call returns them trimmed, a pushReport call reuses them.
 class Columns {
-    constructor(layout) {
-        this.layout = layout;
-        this.length = 0;
-        this.arrays = Object.fromEntries(
-            Object.entries(layout).map(([key, [Type, width]]) => [key, new Type(64 * width)]));
-    }
-
-    reserve(count) {
-        const needed = this.length + count;
-        for (const [key, [Type, width]] of Object.entries(this.layout)) {
-            const old = this.arrays[key];
-            if (old.length < needed * width) {
-                const grown = new Type(Math.max(needed, 2 * old.length / width) * width);
-                grown.set(old);
-                this.arrays[key] = grown;
-            }
+    constructor(layout, capacity = 64) {
+        Object.defineProperties(this, {
+            layout: { value: Object.entries(layout) },
+            capacity: { value: capacity, writable: true },
+        });
+        this.count = 0;
+        for (const [key, [Type, width]] of this.layout) {
+            this[key] = new Type(capacity * width);
         }
     }
 
-    done() {
-        return Object.fromEntries(Object.entries(this.arrays).map(
-            ([key, array]) => [key, array.slice(0, this.length * this.layout[key][1])]));
+    reserve(count) {
+        const needed = this.count + count;
+        if (needed <= this.capacity) {
+            return;
+        }
+        this.capacity = Math.max(needed, 2 * this.capacity);
+        for (const [key, [Type, width]] of this.layout) {
+            const grown = new Type(this.capacity * width);
+            grown.set(this[key]);
+            this[key] = grown;
+        }
+    }
+
+    trimmed() {
+        return Object.fromEntries(this.layout.map(
+            ([key, [, width]]) => [key, this[key].slice(0, this.count * width)]));
     }
 }
 
@@ -417,63 +437,71 @@ const TRACKED_LAYOUT = {
     absLift: [Float32Array, 1],
 };
 
-// Reads count grid samples from the scratch area into columns.
-function readGridSamples(rt, columns, count) {
+// Appends count grid samples from the scratch area to columns.
+function readGridSamples(module, address, count, columns) {
     columns.reserve(count);
-    const view = memory(rt);
-    const { times, values } = columns.arrays;
+    const { HEAPF32 } = module;
+    const { times, values } = columns;
     for (let i = 0; i < count; ++i) {
-        const at = inputScratch(rt).samples + i * GRID_SAMPLE_BYTES;
-        const j = columns.length + i;
-        times[j] = Number(view.getBigInt64(at, true));
-        values[3 * j] = view.getFloat32(at + 8, true);
-        values[3 * j + 1] = view.getFloat32(at + 12, true);
-        values[3 * j + 2] = view.getFloat32(at + 16, true);
+        const at = address + i * GRID_SAMPLE_BYTES;
+        const j = columns.count + i;
+        times[j] = readInt64(module, at);
+        values[3 * j] = HEAPF32[(at + 8) >> 2];
+        values[3 * j + 1] = HEAPF32[(at + 12) >> 2];
+        values[3 * j + 2] = HEAPF32[(at + 16) >> 2];
     }
-    columns.length += count;
+    columns.count += count;
 }
 
-// Reads count tracked samples from the scratch area into columns.
-function readTrackedSamples(rt, columns, count) {
+// Appends count tracked samples from the scratch area to columns.
+function readTrackedSamples(module, address, count, columns) {
     columns.reserve(count);
-    const view = memory(rt);
-    const { times, values, deviation, action, pitch, roll, absLift } = columns.arrays;
+    const { HEAPF32, HEAP32 } = module;
+    const { times, values, deviation, action, pitch, roll, absLift } = columns;
     for (let i = 0; i < count; ++i) {
-        const at = inputScratch(rt).samples + i * TRACKED_SAMPLE_BYTES;
-        const j = columns.length + i;
-        times[j] = Number(view.getBigInt64(at + 8, true));
-        values[3 * j] = view.getFloat32(at + 16, true);
-        values[3 * j + 1] = view.getFloat32(at + 20, true);
-        values[3 * j + 2] = view.getFloat32(at + 24, true);
-        deviation[j] = view.getFloat32(at + 28, true);
-        action[j] = view.getInt32(at + 32, true);
-        pitch[j] = view.getFloat32(at + 36, true);
-        roll[j] = view.getFloat32(at + 40, true);
-        absLift[j] = view.getFloat32(at + 44, true);
+        const at = address + i * TRACKED_SAMPLE_BYTES;
+        const f = at >> 2; // in 4-byte words
+        const j = columns.count + i;
+        times[j] = readInt64(module, at + 8);
+        values[3 * j] = HEAPF32[f + 4];
+        values[3 * j + 1] = HEAPF32[f + 5];
+        values[3 * j + 2] = HEAPF32[f + 6];
+        deviation[j] = HEAPF32[f + 7];
+        action[j] = HEAP32[f + 8];
+        pitch[j] = HEAPF32[f + 9];
+        roll[j] = HEAPF32[f + 10];
+        absLift[j] = HEAPF32[f + 11];
     }
-    columns.length += count;
+    columns.count += count;
 }
 
 // One PexlanSportsEvent from the module's memory.
-function readEvent(view, at) {
+function readEvent(module, at) {
+    const { HEAP32, HEAPF32 } = module;
     return {
-        phase: EVENT_PHASES[view.getInt32(at, true)], // 'onset' or 'end'
-        action: view.getInt32(at + 4, true), // code, see ACTION_NAMES
-        firstIndex: Number(view.getBigUint64(at + 8, true)), // grid index of its first sample
-        lastIndex: Number(view.getBigUint64(at + 16, true)), // of its last; first at the onset
-        durationSamples: Number(view.getBigUint64(at + 24, true)),
-        firstUs: Number(view.getBigInt64(at + 32, true)), // time of its first sample
-        lastUs: Number(view.getBigInt64(at + 40, true)),
-        peakDeviation: view.getFloat32(at + 48, true), // g
-        peakAbsLift: view.getFloat32(at + 52, true), // g
+        phase: EVENT_PHASES[HEAP32[at >> 2]], // 'onset' or 'end'
+        action: HEAP32[(at + 4) >> 2], // code, see ACTION_NAMES
+        firstIndex: readUint64(module, at + 8), // grid index of its first sample
+        lastIndex: readUint64(module, at + 16), // of its last; first at the onset
+        durationSamples: readUint64(module, at + 24),
+        firstUs: readInt64(module, at + 32), // time of its first sample
+        lastUs: readInt64(module, at + 40),
+        peakDeviation: HEAPF32[(at + 48) >> 2], // g
+        peakAbsLift: HEAPF32[(at + 52) >> 2], // g
     };
+}
+
+function readEvents(module, address, count, into) {
+    for (let i = 0; i < count; ++i) {
+        into.push(readEvent(module, address + i * EVENT_BYTES));
+    }
 }
 
 function readCounters(rt, counters, handle) {
     const at = inputScratch(rt).counters;
     checkInput(rt, rt.module[counters](handle, at));
-    const view = memory(rt);
-    const count = (offset) => Number(view.getBigUint64(at + offset, true));
+    const { module } = rt;
+    const count = (offset) => readUint64(module, at + offset);
     return {
         accepted: count(0), // reports accepted
         // reports not after the last accepted one, or over 2^63 - 1 us after the first
@@ -481,16 +509,21 @@ function readCounters(rt, counters, handle) {
         heldGaps: count(16), // intervals longer than maxGapUs, held
         nonFinite: count(24), // accepted reports with a NaN or infinite value
         samples: count(32), // grid samples emitted
-        firstUs: Number(view.getBigInt64(at + 40, true)), // first accepted report's time
-        lastUs: Number(view.getBigInt64(at + 48, true)), // last accepted report's time
-        inputRateHz: view.getFloat64(at + 56, true), // measured input rate
+        firstUs: readInt64(module, at + 40), // first accepted report's time
+        lastUs: readInt64(module, at + 48), // last accepted report's time
+        inputRateHz: module.HEAPF64[(at + 56) >> 3], // measured input rate
         sharedTime: count(64), // reports with the same time as the last accepted one
     };
 }
 
 // Shared by Resampler and Session, which differ in the prefix of their C API
-// functions (create, clone, destroy, reset, counters) and in what they give.
+// functions (create, clone, destroy, reset, counters) and in what they give:
+// a subclass's drain() runs its process call over the reports in the
+// scratch area until they are consumed and nothing is pending, appending
+// what comes out to columns of its layout.
 class InputObject extends ModuleObject {
+    #step = null; // what pushReport returns, reused
+
     // new <class>(options), or new <class>(other) for a snapshot of another
     // object of the same class.
     constructor(optionsOrSnapshot = {}) {
@@ -508,9 +541,46 @@ class InputObject extends ModuleObject {
         }
     }
 
-    // Pushes one report; as push().
+    // Pushes reports: times (integer us, numbers) and values (x, y, z per
+    // report, source units). Returns what they release as columns of new
+    // typed arrays (see the subclass).
+    push(times, values) {
+        const rt = requireRuntime();
+        const count = sampleCount(values, times);
+        const out = this.constructor.newColumns();
+        for (let first = 0; first < count; first += CHUNK_SAMPLES) {
+            const n = Math.min(CHUNK_SAMPLES, count - first);
+            writeReports(rt, times, values, first, n);
+            this.constructor.drain(rt, this[HANDLE](), n, out);
+        }
+        if (count === 0) {
+            this.constructor.drain(rt, this[HANDLE](), 0, out);
+        }
+        return { ...out.trimmed(), ...(out.events && { events: out.events }) };
+    }
+
+    // Pushes one report, as push() does, and returns what it released in
+    // one object that every call reuses, so that a stream of reports
+    // allocates nothing: its first `count` entries of each column are this
+    // report's (see the subclass). Copy what you keep before the next call.
     pushReport(t, x, y, z) {
-        return this.push([t], [x, y, z]);
+        const rt = requireRuntime();
+        const handle = this[HANDLE]();
+        const step = (this.#step ??= this.constructor.newColumns());
+        step.count = 0;
+        if (step.events) {
+            step.events.length = 0;
+        }
+        // Written here rather than through writeReport(): a call would box
+        // the numbers it passes, an allocation per report.
+        const { HEAP32, HEAPF32 } = rt.module;
+        const at = inputScratch(rt).reports;
+        writeTime(HEAP32, at, t);
+        HEAPF32[(at + 8) >> 2] = x;
+        HEAPF32[(at + 12) >> 2] = y;
+        HEAPF32[(at + 16) >> 2] = z;
+        this.constructor.drain(rt, handle, 1, step);
+        return step;
     }
 
     // What the adapter has seen so far: { accepted, dropped, heldGaps,
@@ -531,81 +601,157 @@ class InputObject extends ModuleObject {
     }
 }
 
-// Places a device's reports on a steady grid; see the options above.
+// Places a device's reports on a steady grid; see the options above. Its
+// columns: times (Float64Array, us) and values (Float32Array of x, y, z in
+// the tracker's axes, g), one entry (or triple) per grid sample.
 export class Resampler extends InputObject {
     static prefix = '_pexlan_sports_resampler_'; // of its C API functions
 
-    // Pushes reports: times (integer us, numbers) and values (x, y, z per
-    // report, source units). Returns the grid samples they release, as
-    // columns: times (Float64Array, us), values (Float32Array of x, y, z, g).
-    push(times, values) {
-        const rt = requireRuntime();
-        const columns = new Columns(GRID_LAYOUT);
-        processReports(rt, this[HANDLE](), '_pexlan_sports_resampler_process', times, values,
-            (count) => readGridSamples(rt, columns, count));
-        return columns.done();
+    static newColumns() {
+        return new Columns(GRID_LAYOUT);
+    }
+
+    static drain(rt, handle, count, out) {
+        const { module } = rt;
+        const scratch = inputScratch(rt);
+        let used = 0;
+        let written;
+        do {
+            checkInput(rt, module._pexlan_sports_resampler_process(handle,
+                scratch.reports + used * REPORT_BYTES, count - used, scratch.used,
+                scratch.samples, CHUNK_SAMPLES, scratch.written));
+            used += module.HEAPU32[scratch.used >> 2];
+            written = module.HEAPU32[scratch.written >> 2];
+            readGridSamples(module, scratch.samples, written, out);
+        } while (used < count || written === CHUNK_SAMPLES);
     }
 }
 
-// One controller's whole path: push a device's reports, get the tracker's
-// outputs for every grid sample they release and the events those give.
+// One controller's whole path: push a device's reports (or steady samples),
+// get the tracker's outputs for every grid sample they release and the
+// events those give. Its columns: times, values (as Resampler's), and the
+// tracker's outputs deviation (g), action (Int32Array of codes), pitch and
+// roll (rad) and absLift (g); and events, each
+//   { phase: 'onset' | 'end', action, firstIndex, lastIndex,
+//     durationSamples, firstUs, lastUs, peakDeviation, peakAbsLift }
+// where the indices count grid samples from 0, the times are theirs (us),
+// and the peaks are those of the event's samples so far (g). An onset comes
+// as soon as the event's first sample is tracked (lastIndex = firstIndex);
+// a sample that ends one event and starts another gives the end first.
 export class Session extends InputObject {
     static prefix = '_pexlan_sports_session_'; // of its C API functions
 
-    // Pushes reports (as Resampler.push). Returns the tracked samples as
-    // columns (times, values, deviation, action, pitch, roll, absLift) and
-    // events: the onsets and ends they give, in order.
-    push(times, values) {
+    static newColumns() {
+        const columns = new Columns(TRACKED_LAYOUT);
+        columns.events = [];
+        return columns;
+    }
+
+    static drain(rt, handle, count, out) {
+        const { module } = rt;
+        const scratch = inputScratch(rt);
+        let used = 0;
+        let tracked;
+        do {
+            checkInput(rt, module._pexlan_sports_session_process(handle,
+                scratch.reports + used * REPORT_BYTES, count - used, scratch.used,
+                scratch.events, EVENT_ROOM, scratch.eventsWritten, scratch.samples,
+                CHUNK_SAMPLES, scratch.written));
+            used += module.HEAPU32[scratch.used >> 2];
+            tracked = module.HEAPU32[scratch.written >> 2];
+            readTrackedSamples(module, scratch.samples, tracked, out);
+            readEvents(module, scratch.events, module.HEAPU32[scratch.eventsWritten >> 2],
+                out.events);
+        } while (used < count || tracked === CHUNK_SAMPLES);
+    }
+
+    // Tracks samples from a source that is already steady, one grid sample
+    // each, with no resampling: values (x, y, z per sample, source units)
+    // and, optionally, their times (integer us; without them every time is
+    // 0). Returns what push() returns.
+    pushSteady(values, times = null) {
         const rt = requireRuntime();
+        const { module } = rt;
         const scratch = inputScratch(rt);
         const handle = this[HANDLE]();
-        const columns = new Columns(TRACKED_LAYOUT);
-        const events = [];
-        const count = reportCount(times, values);
-        let first = 0;
-        do {
+        const count = sampleCount(values, times);
+        const out = Session.newColumns();
+        for (let first = 0; first < count; first += CHUNK_SAMPLES) {
             const n = Math.min(CHUNK_SAMPLES, count - first);
-            writeReports(rt, times, values, first, n);
-            let used = 0;
-            let tracked;
-            do {
-                checkInput(rt, rt.module._pexlan_sports_session_process(handle,
-                    scratch.reports + used * REPORT_BYTES, n - used, scratch.used, scratch.events,
-                    2 * CHUNK_SAMPLES, scratch.eventsWritten, scratch.samples, CHUNK_SAMPLES,
-                    scratch.written));
-                const view = memory(rt);
-                used += view.getUint32(scratch.used, true);
-                tracked = view.getUint32(scratch.written, true);
-                readTrackedSamples(rt, columns, tracked);
-                const written = view.getUint32(scratch.eventsWritten, true);
-                for (let i = 0; i < written; ++i) {
-                    events.push(readEvent(view, scratch.events + i * EVENT_BYTES));
-                }
-            } while (used < n || tracked === CHUNK_SAMPLES);
-            first += n;
-        } while (first < count);
-        return { ...columns.done(), events };
+            const heap = rt.floats(scratch.values, 3 * n);
+            for (let i = 0; i < 3 * n; ++i) {
+                heap[i] = values[3 * first + i];
+            }
+            for (let i = 0; times && i < n; ++i) {
+                writeTime(module.HEAP32, scratch.times + i * INT64_BYTES, times[first + i]);
+            }
+            for (let used = 0; used < n;) {
+                checkInput(rt, module._pexlan_sports_session_process_steady(handle,
+                    times ? scratch.times + used * INT64_BYTES : 0,
+                    scratch.values + 3 * used * FLOAT_BYTES, n - used, scratch.used,
+                    scratch.events, EVENT_ROOM, scratch.eventsWritten, scratch.samples,
+                    CHUNK_SAMPLES, scratch.written));
+                used += module.HEAPU32[scratch.used >> 2];
+                readTrackedSamples(module, scratch.samples, module.HEAPU32[scratch.written >> 2],
+                    out);
+                readEvents(module, scratch.events, module.HEAPU32[scratch.eventsWritten >> 2],
+                    out.events);
+            }
+        }
+        return { ...out.trimmed(), events: out.events };
     }
 
     // Ends the event still open: returns its end, or null when none is open.
-    // Call it when the stream ends or stops (the sensor stops, the page hides).
+    // Call it when the stream ends or stops (the sensor stops, the page
+    // hides); samples tracked afterwards start new events.
     finish() {
-        const rt = requireRuntime();
-        const scratch = inputScratch(rt);
-        checkInput(rt, rt.module._pexlan_sports_session_finish(this[HANDLE](), scratch.events,
-            scratch.flag));
-        const view = memory(rt);
-        return view.getInt32(scratch.flag, true) ? readEvent(view, scratch.events) : null;
+        return this.#eventBy('_pexlan_sports_session_finish');
     }
 
-    // The event open now (its last index and peaks as of the last sample), or
-    // null: a thrust's open event says the tracker waits for its rebound.
+    // The event open now (its last index and peaks as of the last sample,
+    // phase 'onset'), or null: a thrust's open event says the tracker waits
+    // for its rebound.
     get openEvent() {
+        return this.#eventBy('_pexlan_sports_session_open_event');
+    }
+
+    #eventBy(call) {
         const rt = requireRuntime();
         const scratch = inputScratch(rt);
-        checkInput(rt, rt.module._pexlan_sports_session_open_event(this[HANDLE](), scratch.events,
-            scratch.flag));
-        const view = memory(rt);
-        return view.getInt32(scratch.flag, true) ? readEvent(view, scratch.events) : null;
+        checkInput(rt, rt.module[call](this[HANDLE](), scratch.events, scratch.flag));
+        return rt.module.HEAP32[scratch.flag >> 2] ? readEvent(rt.module, scratch.events) : null;
+    }
+}
+
+// A map from a source's axes and units to the tracker's, as the options'
+// `axes` give it, for values that do not go through a session: a recording
+// of the reports a session took, for one.
+export class AxisMap extends ModuleObject {
+    constructor(axes) {
+        const rt = requireRuntime();
+        const address = rt.module._malloc(AXIS_MAP_BYTES);
+        super(address, '_free', 'axis map');
+        try {
+            writeAxisMap(rt, axes, address);
+        } catch (error) {
+            this.dispose();
+            throw error;
+        }
+    }
+
+    // The values (x, y, z per report, source units) in the tracker's axes
+    // and g, each rounded once to float as a session maps them.
+    applyAll(values) {
+        const rt = requireRuntime();
+        const { module } = rt;
+        const map = this[HANDLE]();
+        const mapped = inputScratch(rt).mapped;
+        const out = new Float32Array(values.length);
+        for (let i = 0; i < values.length; i += 3) {
+            checkInput(rt, module._pexlan_sports_axis_map_apply(map, values[i], values[i + 1],
+                values[i + 2], mapped));
+            out.set(module.HEAPF32.subarray(mapped >> 2, (mapped >> 2) + 3), i);
+        }
+        return out;
     }
 }

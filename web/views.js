@@ -4,10 +4,25 @@ import { ACTIONS, actionInfo, eventName } from './actions.js';
 const DEGREES_PER_RADIAN = 180 / Math.PI;
 const HALF_PI = Math.PI / 2;
 
+const NO_VALUE = '–'; // a reading that is not a number
+const MINUS = '−';
+
+// A number with `digits` decimals, as a reader expects it: a true minus
+// sign, no minus on a value that rounds to zero, a dash for NaN, ∞ for an
+// infinity.
+export function fixed(value, digits) {
+    if (Number.isNaN(value) || value === null || value === undefined) {
+        return NO_VALUE;
+    }
+    if (!Number.isFinite(value)) {
+        return value > 0 ? '∞' : `${MINUS}∞`;
+    }
+    const text = Math.abs(value).toFixed(digits);
+    return value < 0 && Number(text) !== 0 ? `${MINUS}${text}` : text;
+}
+
 export const degrees = (radians) =>
-    Number.isFinite(radians) ? `${(radians * DEGREES_PER_RADIAN).toFixed(1)}°` : String(radians);
-export const fixed = (value, digits) =>
-    Number.isFinite(value) ? value.toFixed(digits) : String(value);
+    (Number.isFinite(radians) ? `${fixed(radians * DEGREES_PER_RADIAN, 1)}°` : fixed(radians, 1));
 
 // A canvas drawn at its displayed size and the screen's pixel density. The
 // size comes from a ResizeObserver, so drawing never asks for a layout: a
@@ -31,6 +46,20 @@ class CanvasView {
 
     resized() {}
 
+    // Sets the font for text, only when it changes, and never between save()
+    // and restore(), which would undo it: setting a font resolves it against
+    // the page's styles, which a frame that changed the page must then bring
+    // up to date first.
+    setFont(font) {
+        if (this.font !== font) {
+            this.context.font = font;
+            // Text inherits its direction from the page's styles unless told,
+            // and fillText() would then bring them up to date every time.
+            this.context.direction = 'ltr';
+            this.font = font;
+        }
+    }
+
     // The context, drawing in CSS pixels, with the backing store sized to
     // the canvas; null while the canvas is too small to draw in.
     begin(minimumSize) {
@@ -41,8 +70,9 @@ class CanvasView {
         const width = Math.round(this.width * ratio);
         const height = Math.round(this.height * ratio);
         if (this.canvas.width !== width || this.canvas.height !== height) {
-            this.canvas.width = width;
+            this.canvas.width = width; // which resets the context, font included
             this.canvas.height = height;
+            this.font = null;
         }
         this.context.setTransform(ratio, 0, 0, ratio, 0, 0);
         this.context.clearRect(0, 0, this.width, this.height);
@@ -55,6 +85,8 @@ class CanvasView {
 const GAUGE_MINIMUM_SIZE = 40; // px: below this the pointer and ladder do not fit
 
 const GAUGE_RIM_MARGIN = 4; // px between the gauge's rim and the canvas edge
+const GAUGE_LABEL_PX = 12; // the pitch ladder's labels, at least
+const DIMMED_ALPHA = 0.35; // the gauge's opacity during a movement
 
 export class AttitudeGauge extends CanvasView {
     resized() {
@@ -65,13 +97,16 @@ export class AttitudeGauge extends CanvasView {
         return Math.min(this.width, this.height) / 2 - GAUGE_RIM_MARGIN;
     }
 
-    draw(pitch, roll) {
+    // dimmed: drawn faint, as during a movement, when the tracker's pitch
+    // and roll follow the push, not the hand. Drawn so rather than styled
+    // so: a change of style would lay out the page.
+    draw(pitch, roll, dimmed = false) {
         // The picture in whole pixels: how far the horizon is shifted and
         // the roll pointer moved along the rim. A new picture costs the
         // browser a canvas frame to composite, so one that would move by
         // less than a pixel (the sensor's noise at rest) is not drawn.
         const r = this.radius;
-        const key = `${Math.round((pitch / HALF_PI) * r)} ${Math.round(roll * r)}`;
+        const key = `${Math.round((pitch / HALF_PI) * r)} ${Math.round(roll * r)} ${dimmed}`;
         if (key === this.shown) {
             return;
         }
@@ -82,6 +117,9 @@ export class AttitudeGauge extends CanvasView {
         }
         const { width, height } = this;
         const known = Number.isFinite(pitch) && Number.isFinite(roll);
+        this.setFont(`${Math.max(GAUGE_LABEL_PX, Math.round(r / 9))}px system-ui, sans-serif`);
+        c.textBaseline = 'middle';
+        c.globalAlpha = dimmed ? DIMMED_ALPHA : 1;
         c.save();
         c.translate(width / 2, height / 2);
         c.beginPath();
@@ -111,8 +149,6 @@ export class AttitudeGauge extends CanvasView {
     #pitchLadder(c, r) {
         c.lineWidth = 1.5;
         c.fillStyle = '#f1f3f5';
-        c.font = `${Math.round(r / 9)}px system-ui, sans-serif`;
-        c.textBaseline = 'middle';
         for (const step of [-60, -30, 30, 60]) {
             const y = (-step / 90) * r;
             const half = r * (Math.abs(step) === 30 ? 0.28 : 0.18);
@@ -213,12 +249,15 @@ export class DeviationMeter {
     }
 
     // deviation: g, NaN when the tracker reports none, null before the
-    // first sample. The bar scales rather than resizes, so it never needs a
-    // layout.
-    draw(deviation) {
+    // first sample; withNumber: the number too, not just the bar. The bar
+    // scales rather than resizes, so it never needs a layout.
+    draw(deviation, withNumber = true) {
         const share = Number.isFinite(deviation) ? Math.min(deviation / METER_FULL_SCALE, 1) : 0;
         this.fill.style.transform = `scaleX(${share.toFixed(4)})`;
-        setText(this.number, deviation === null ? '–' : `${fixed(deviation, 3)} g`);
+        if (withNumber) {
+            setText(this.number, deviation === null || Number.isNaN(deviation)
+                ? NO_VALUE : `${fixed(deviation, 3)} g`);
+        }
     }
 }
 
@@ -247,9 +286,15 @@ const TIMELINE_MINIMUM_SIZE = 20; // px
 const PIXELS_PER_SAMPLE = 2;
 const BAND_HEIGHT = 10; // px, the solid action strip under the plot
 const LABEL_FONT = '12px system-ui, sans-serif';
+const LABEL_ABOVE_LINE = 17; // px from a g label's top to its grid line
+const TICK_SPACING = 100; // samples between the numbered lines
+const LABEL_REACH_SAMPLES = 20; // how far right of its line a number's label reaches
+const DIGIT_PX = 7.5; // the width of a digit of LABEL_FONT, at most
 const LABEL_COLOUR = '#9aa3b0'; // 6.9:1 against the plot's background
 const PLOT_BACKGROUND = '#171a20';
-const AXIS_COLOURS = { x: '#ff8787', y: '#8ce99a', z: '#74c0fc', deviation: '#f8f9fa' };
+const AXIS_COLOURS = {
+    x: '#ff8787', y: '#8ce99a', z: '#74c0fc', deviation: 'rgba(248, 249, 250, 0.6)',
+};
 
 // Fills a legend list: the plotted lines, then the action colours.
 export function fillLegend(list) {
@@ -270,32 +315,98 @@ export function fillLegend(list) {
 
 // The last few hundred samples: the three inputs and the deviation as lines,
 // the action codes as coloured bands behind them and as a strip beneath.
+// While samples arrive, a frame moves the picture left and draws only the
+// new samples at its right edge: what was drawn stays drawn. The g labels
+// are text over the canvas, so that nothing drawn has to avoid them.
 export class Timeline extends CanvasView {
+    constructor(canvas, requestRender) {
+        super(canvas, requestRender);
+        this.labels = [-2, -1, 0, 1, 2].map((g) => {
+            const label = document.createElement('span');
+            label.className = 'timeline-label';
+            label.textContent = `${fixed(g, 0)} g`;
+            canvas.parentElement.append(label);
+            return { g, label };
+        });
+        this.resized();
+    }
+
+    resized() {
+        this.drawn = null; // { source, end } of what the canvas shows
+        const yOf = this.#yOf();
+        for (const { g, label } of this.labels) {
+            label.style.top = `${yOf(g) - LABEL_ABOVE_LINE}px`;
+        }
+    }
+
+    #yOf() {
+        const half = (this.height - BAND_HEIGHT - 2) / 2;
+        return (g) => half - (Math.max(-TIMELINE_RANGE, Math.min(TIMELINE_RANGE, g)) /
+            TIMELINE_RANGE) * (half - 4);
+    }
+
     // trace: { start, end, input(i, axis) (axis 0 x, 1 y, 2 z), action(i),
-    // deviation(i) }
-    // with samples start <= i < end available.
+    // deviation(i), source } with samples start <= i < end available;
+    // source (the trace itself when absent) names the stream, so that a
+    // later frame of the same stream can be drawn by its new samples only.
     draw(trace) {
-        const c = this.begin(TIMELINE_MINIMUM_SIZE);
+        const source = trace.source ?? trace;
+        const drawn = this.drawn;
+        if (drawn?.source === source && drawn.end === trace.end) {
+            return;
+        }
+        const ratio = window.devicePixelRatio || 1;
+        const added = drawn?.source === source ? trace.end - drawn.end : 0;
+        const visible = Math.floor(this.width / PIXELS_PER_SAMPLE);
+        const movable = added > 0 && added < visible / 2 &&
+            Number.isInteger(added * PIXELS_PER_SAMPLE * ratio);
+        const c = movable ? this.#moveLeft(added * PIXELS_PER_SAMPLE, ratio)
+            : this.begin(TIMELINE_MINIMUM_SIZE);
+        this.drawn = c ? { source, end: trace.end } : null;
         if (!c) {
             return;
         }
+        // The samples to draw: all that show, or from the last one drawn.
+        const first = movable ? trace.end - added - 1 : Math.max(trace.start, trace.end - visible);
+        const left = movable ? this.width - (added + 1) * PIXELS_PER_SAMPLE : 0;
+        this.setFont(LABEL_FONT);
+        c.textBaseline = 'middle';
+        c.save();
+        c.beginPath();
+        c.rect(left, 0, this.width - left, this.height);
+        c.clip();
+        c.clearRect(left, 0, this.width - left, this.height);
+        // From far enough back that a number's label reaching into the new
+        // part is drawn again whole.
+        this.#plot(c, trace, Math.max(trace.start, first - 1 - LABEL_REACH_SAMPLES), left);
+        c.restore();
+    }
+
+    // The picture moved dx CSS pixels left, in whole device pixels; returns
+    // the context, drawing in CSS pixels.
+    #moveLeft(dx, ratio) {
+        const c = this.context;
+        c.setTransform(1, 0, 0, 1, 0, 0);
+        c.globalCompositeOperation = 'copy';
+        c.drawImage(this.canvas, -dx * ratio, 0);
+        c.globalCompositeOperation = 'source-over';
+        c.setTransform(ratio, 0, 0, ratio, 0, 0);
+        return c;
+    }
+
+    #plot(c, trace, first, left) {
         const { width, height } = this;
         const plotHeight = height - BAND_HEIGHT - 2;
-        const visible = Math.floor(width / PIXELS_PER_SAMPLE);
-        const first = Math.max(trace.start, trace.end - visible);
         const xOf = (i) => width - (trace.end - i) * PIXELS_PER_SAMPLE;
-        const yOf = (g) => plotHeight / 2 - (Math.max(-TIMELINE_RANGE, Math.min(TIMELINE_RANGE, g)) /
-            TIMELINE_RANGE) * (plotHeight / 2 - 4);
+        const yOf = this.#yOf();
         this.#bands(c, trace, first, xOf, plotHeight, height);
         this.#grid(c, width, yOf);
         const ticks = this.#indexTicks(c, first, trace.end, xOf, plotHeight);
         for (const [axis, pick] of [['x', 0], ['y', 1], ['z', 2]]) {
             this.#line(c, trace, first, xOf, yOf, (i) => trace.input(i, pick), AXIS_COLOURS[axis], 1.6);
         }
-        c.setLineDash([4, 3]);
         this.#line(c, trace, first, xOf, yOf, (i) => trace.deviation(i), AXIS_COLOURS.deviation, 1.2);
-        c.setLineDash([]);
-        this.#labels(c, width, yOf, ticks);
+        this.#tickLabels(c, ticks, left);
     }
 
     #bands(c, trace, first, xOf, plotHeight, height) {
@@ -332,7 +443,7 @@ export class Timeline extends CanvasView {
     // Lines at round sample numbers, so the plot lines up with the event
     // log; returns where their labels go.
     #indexTicks(c, first, end, xOf, plotHeight) {
-        const spacing = end - first > 300 ? 100 : 50; // samples between ticks
+        const spacing = TICK_SPACING; // samples between ticks
         const ticks = [];
         c.strokeStyle = '#262b34';
         for (let i = Math.ceil(first / spacing) * spacing; i < end; i += spacing) {
@@ -346,29 +457,20 @@ export class Timeline extends CanvasView {
         return ticks;
     }
 
-    // Labels last, each on a patch of background, so no line crosses them.
-    #labels(c, width, yOf, ticks) {
-        const margin = 44; // px kept clear at the left for the g labels
-        c.font = LABEL_FONT;
-        c.textBaseline = 'middle';
-        const label = (text, x, y, align) => {
-            const w = c.measureText(text).width + 6;
-            const left = align === 'center' ? x - w / 2 : x - 3;
-            c.fillStyle = PLOT_BACKGROUND;
-            c.fillRect(left, y - 8, w, 16);
-            c.fillStyle = LABEL_COLOUR;
-            c.textAlign = align;
-            c.fillText(text, x, y);
-        };
-        for (let g = -2; g <= 2; ++g) {
-            label(`${g} g`, 4, yOf(g) - 9, 'start');
-        }
+    // A tick's number, to the right of its line, on a patch of background;
+    // only those that reach right of `left`, where the canvas is drawn anew.
+    #tickLabels(c, ticks, left) {
         for (const { x, text } of ticks) {
-            if (x > margin && x < width - margin / 2) {
-                label(text, x, 8, 'center');
+            // Measured text would need the page's styles brought up to date.
+            const w = text.length * DIGIT_PX + 6;
+            if (x + 1 + w <= left) {
+                continue;
             }
+            c.fillStyle = PLOT_BACKGROUND;
+            c.fillRect(x + 1, 0, w, 16);
+            c.fillStyle = LABEL_COLOUR;
+            c.fillText(text, x + 4, 8);
         }
-        c.textAlign = 'start';
     }
 
     // A polyline that breaks where the value is not a number.
@@ -478,7 +580,7 @@ export class EventLog {
     // The event in progress, as the last greyed row; only its changed cells
     // are rewritten.
     #showOngoing(event) {
-        const same = event && this.ongoing && event.first === this.ongoing.first &&
+        const same = event && this.ongoing && event.firstIndex === this.ongoing.firstIndex &&
             event.action === this.ongoing.action;
         if (!same) {
             this.#dropOngoingRow();
@@ -488,10 +590,9 @@ export class EventLog {
             }
         } else {
             const cells = this.ongoingRow.cells;
-            this.ongoingRow.dataset.last = String(event.last);
-            this.ongoingRow.dataset.peakDeviation = String(event.peakDeviation);
-            setText(cells[4], String(event.last - event.first + 1));
-            setText(cells[5], fixed(event.peakDeviation, 3));
+            this.ongoingRow.dataset.last = String(event.lastIndex);
+            setText(cells[4], String(event.lastIndex - event.firstIndex + 1));
+            setText(cells[5], peakText(event));
         }
         this.ongoing = event && { ...event };
     }
@@ -499,8 +600,8 @@ export class EventLog {
     #row(event, number, ongoing = false) {
         const row = document.createElement('tr');
         row.dataset.event = eventName(event.action);
-        row.dataset.first = String(event.first);
-        row.dataset.last = String(event.last);
+        row.dataset.first = String(event.firstIndex);
+        row.dataset.last = String(event.lastIndex);
         row.dataset.peakDeviation = String(event.peakDeviation);
         row.classList.toggle('ongoing', ongoing);
         const chip = document.createElement('span');
@@ -513,14 +614,18 @@ export class EventLog {
             td.textContent = text;
             return td;
         };
-        row.append(cell(String(number)), name, cell(String(event.first)),
-            cell(ongoing ? '…' : String(event.last)),
-            cell(String(event.last - event.first + 1)), cell(fixed(event.peakDeviation, 3)));
+        row.append(cell(String(number)), name, cell(String(event.firstIndex)),
+            cell(ongoing ? '…' : String(event.lastIndex)),
+            cell(String(event.lastIndex - event.firstIndex + 1)), cell(peakText(event)));
         return row;
     }
 }
 
+// An event's peak deviation; '…' for one still running whose peak is not
+// known yet (null).
+const peakText = (event) => (event.peakDeviation === null ? '…' : fixed(event.peakDeviation, 3));
+
 // An event in words, as the log and the announcements give it.
 export function describeEvent(event) {
-    return `${actionInfo(event.action).label} · samples ${event.first}–${event.last}`;
+    return `${actionInfo(event.action).label} · samples ${event.firstIndex}–${event.lastIndex}`;
 }

@@ -113,6 +113,12 @@ AxisMap AxisMap::ios() {
     return phoneHeldAsRemote(1.0).opposite();
 }
 
+// DSU servers send what a DualShock 4 reports, in g, the negation of SDL's
+// m/s^2 values: the sdl() rotation with the opposite sign.
+AxisMap AxisMap::dsu() {
+    return builtIn(0, 2, 1, -1, 1, 1, 1.0).opposite();
+}
+
 InputStatus AxisMap::byName(const char* name, AxisMap& map) {
     if (name == nullptr) {
         return InputStatus::unknownMapName;
@@ -127,6 +133,8 @@ InputStatus AxisMap::byName(const char* name, AxisMap& map) {
         map = android();
     } else if (std::strcmp(name, "ios") == 0) {
         map = ios();
+    } else if (std::strcmp(name, "dsu") == 0) {
+        map = dsu();
     } else {
         return InputStatus::unknownMapName;
     }

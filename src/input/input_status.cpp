@@ -24,13 +24,13 @@ const char* inputStatusMessage(InputStatus status) {
         case InputStatus::badUnitsPerG:
             return "units per g must be finite and greater than 0";
         case InputStatus::unknownMapName:
-            return "unknown axis map name: use remote, browser, sdl, android or ios";
+            return "unknown axis map name: use remote, browser, sdl, android, ios or dsu";
         case InputStatus::outOfMemory:
             return "out of memory";
         case InputStatus::badSharedTimeStep:
             return "the shared-time step must be 0 microseconds or more";
         case InputStatus::badMapText:
-            return "an axis map is a name (remote, browser, sdl, android, ios) or three signed "
+            return "an axis map is a name (remote, browser, sdl, android, ios, dsu) or three signed "
                    "axes such as -x,+z,+y, either optionally followed by :opposite";
         case InputStatus::eventRoom:
             return "an event buffer needs room for at least 2 events";

@@ -55,6 +55,12 @@ const NamedMapCase namedMapCases[] = {
      {{"flat", {0, 0.0f, 0.0f, -1.0f}, 0.0f, 0.0f, 1.0f},
       {"top edge up", {0, 0.0f, -1.0f, 0.0f}, 0.0f, -1.0f, -0.0f},
       {"right edge up", {0, -1.0f, 0.0f, 0.0f}, -1.0f, 0.0f, -0.0f}}},
+    // A DSU server reads as a DualShock 4 does, in g: the negation of SDL's
+    // values, so flat, face up, y = -1.
+    {"dsu",
+     {{"flat", {0, 0.0f, -1.0f, 0.0f}, 0.0f, -0.0f, 1.0f},
+      {"triggers up", {0, 0.0f, 0.0f, 1.0f}, 0.0f, -1.0f, -0.0f},
+      {"right grip up", {0, -1.0f, 0.0f, 0.0f}, -1.0f, -0.0f, -0.0f}}},
 };
 
 TEST(AxisMaps, NamedMapsTurnEachPoseIntoTheTrackerFrame) {
@@ -213,6 +219,7 @@ TEST(AxisMaps, ParsesNamesAndSignedAxes) {
     const MapTextCase cases[] = {
         {"sdl", 1.0, InputStatus::ok, {0, 2, 1}, {-1, 1, 1}, g, false},
         {"ios", g, InputStatus::ok, {0, 1, 2}, {-1, -1, 1}, 1.0, true},
+        {"dsu", g, InputStatus::ok, {0, 2, 1}, {-1, 1, 1}, 1.0, true},
         {"browser:opposite", 1.0, InputStatus::ok, {0, 1, 2}, {-1, -1, 1}, g, true},
         {"-x,+z,+y", g, InputStatus::ok, {0, 2, 1}, {-1, 1, 1}, g, false},
         {"+y,-x,+z", 1.0, InputStatus::ok, {1, 0, 2}, {1, -1, 1}, 1.0, false},

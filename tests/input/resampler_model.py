@@ -25,6 +25,7 @@ MAPS = {
     "sdl": ((0, 2, 1), (-1, 1, 1), STANDARD_GRAVITY, False),
     "android": ((0, 1, 2), (-1, -1, 1), STANDARD_GRAVITY, False),
     "ios": ((0, 1, 2), (-1, -1, 1), 1.0, True),
+    "dsu": ((0, 2, 1), (-1, 1, 1), 1.0, True),
     "browser:opposite": ((0, 1, 2), (-1, -1, 1), STANDARD_GRAVITY, True),
 }
 

@@ -73,12 +73,12 @@ class LiveCommand(unittest.TestCase):
                     stdout, stderr = live.communicate(timeout=60)
                 self.assertEqual(live.returncode, 3, stderr)
                 self.assertIn(b"no game controller with an accelerometer", stderr)
-                self.assertTrue(stdout.startswith(b"controller,action,"))
+                self.assertTrue(stdout.startswith(b"player,action,"))
 
     def test_events_for_a_pipe_start_with_the_csv_header(self):
         result = run("--duration", "0.2")
         self.assertEqual(result.stdout.decode().splitlines(),
-                         ["controller,action,action_code,first_sample,last_sample,"
+                         ["player,action,action_code,first_sample,last_sample,"
                           "duration_samples,peak_deviation_g,peak_abs_lift_g,first_t_us,last_t_us"])
 
 

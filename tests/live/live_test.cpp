@@ -12,6 +12,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <limits>
+#include <optional>
 #include <ostream>
 #include <sstream>
 #include <string>
@@ -23,6 +25,8 @@
 #include "live_command.h"
 #include "live_display.h"
 #include "live_session.h"
+#include "recordings.h"
+#include "report_timing.h"
 #include "sdl_controllers.h"
 #include "virtual_pad.h"
 
@@ -199,8 +203,8 @@ class LiveSdl : public ::testing::Test {
 TEST_F(LiveSdl, AttachingAndDetachingAControllerAddsAndRemovesItsTracker) {
     TemporaryFile out;
     LiveDisplay display(out.get(), LiveDisplay::Style::Plain);
-    LiveSession session(display, nullptr, pexlan_sports::AxisMap::sdl());
-    SdlControllers controllers(session, virtualPadHasAccelerometer);
+    LiveSession session(display, nullptr);
+    SdlControllers controllers(session, virtualPadHasAccelerometer, pexlan_sports::AxisMap::sdl());
 
     const SDL_JoystickID first = attachVirtualPad();
     handleQueuedEvents(controllers);
@@ -218,6 +222,33 @@ TEST_F(LiveSdl, AttachingAndDetachingAControllerAddsAndRemovesItsTracker) {
     EXPECT_TRUE(controllers.foundAccelerometer());
 }
 
+// A controller plugged in again is the same player; two at once are two,
+// even when nothing tells them apart (virtual pads have the same GUID and
+// neither serial nor path).
+TEST_F(LiveSdl, AControllerPluggedInAgainKeepsItsPlayer) {
+    TemporaryFile out;
+    LiveDisplay display(out.get(), LiveDisplay::Style::Plain);
+    LiveSession session(display, nullptr);
+    SdlControllers controllers(session, virtualPadHasAccelerometer, pexlan_sports::AxisMap::sdl());
+    testing::internal::CaptureStderr();
+    const SDL_JoystickID first = attachVirtualPad();
+    const SDL_JoystickID second = attachVirtualPad();
+    controllers.handleQueued();
+    detach(first);
+    controllers.handleQueued();
+    const SDL_JoystickID again = attachVirtualPad();
+    controllers.handleQueued();
+    const std::string messages = testing::internal::GetCapturedStderr();
+    for (const char* part :
+         {"#1 pexlan virtual pad (sdl) connected", "#2 pexlan virtual pad (sdl) connected",
+          "#1 disconnected", "#1 pexlan virtual pad (sdl) reconnected"}) {
+        EXPECT_NE(messages.find(part), std::string::npos) << part << " in\n" << messages;
+    }
+    EXPECT_EQ(session.trackedControllers(), 2u);
+    detach(second);
+    detach(again);
+}
+
 class LiveSdlSessions : public LiveSdl, public ::testing::WithParamInterface<const char*> {};
 
 // Resampling reports that were themselves interpolated from 100 Hz samples
@@ -229,7 +260,7 @@ TEST_P(LiveSdlSessions, SessionAsSensorEventsGivesTheEventsReplayGives) {
     pushSession(GetParam());
     TemporaryFile out;
     LiveOptions options;
-    options.plainEvents = true;
+    options.output = LiveOptions::Output::Csv;
     ASSERT_EQ(runLive(options, out.get(), virtualPadHasAccelerometer), 0);
 
     const std::string replayed = replayEvents("", sessionPath(GetParam()));
@@ -280,7 +311,7 @@ TEST_F(LiveSdlCut, OpenEventEndsWhenTheSessionEnds) {
     pushQuit();
     TemporaryFile out;
     LiveOptions options;
-    options.plainEvents = true;
+    options.output = LiveOptions::Output::Csv;
     ASSERT_EQ(runLive(options, out.get(), virtualPadHasAccelerometer), 0);
     expectTheCutStroke(out.text());
 }
@@ -288,8 +319,8 @@ TEST_F(LiveSdlCut, OpenEventEndsWhenTheSessionEnds) {
 TEST_F(LiveSdlCut, OpenEventEndsWhenTheControllerIsUnplugged) {
     TemporaryFile out;
     LiveDisplay display(out.get(), LiveDisplay::Style::Plain);
-    LiveSession session(display, nullptr, pexlan_sports::AxisMap::sdl());
-    SdlControllers controllers(session, virtualPadHasAccelerometer);
+    LiveSession session(display, nullptr);
+    SdlControllers controllers(session, virtualPadHasAccelerometer, pexlan_sports::AxisMap::sdl());
     const SDL_JoystickID pad = attachVirtualPad();
     handleQueuedEvents(controllers);
     pushUntilTheCut(pad);
@@ -306,7 +337,7 @@ TEST_F(LiveSdl, TerminalShowsEventLinesAndTheSummary) {
     ASSERT_EQ(runLive(LiveOptions(), out.get(), virtualPadHasAccelerometer), 0);
     const std::string shown = out.text();
     for (const char* part :
-         {"pexlan virtual pad connected", "repeat  0.39 s  peak 2.56 g  samples 436-474",
+         {"#1 pexlan virtual pad (sdl) connected", "repeat  0.39 s  peak 2.56 g  samples 436-474",
           "1249 reports at 238.7 Hz, 0 dropped", "523 samples at 100 Hz",
           "events: side- 1 side+ 1 lift- 1 lift+ 2 thrust 1 repeat 1"}) {
         EXPECT_NE(shown.find(part), std::string::npos) << part << " in\n" << shown;
@@ -318,7 +349,7 @@ TEST_F(LiveSdl, RecordingReplaysToTheEventsShownLive) {
     pushSession("mixed_session.csv");
     TemporaryFile out;
     LiveOptions options;
-    options.plainEvents = true;
+    options.output = LiveOptions::Output::Csv;
     options.recordPath = file("recording.csv").string();
     ASSERT_EQ(runLive(options, out.get(), virtualPadHasAccelerometer), 0);
 
@@ -333,7 +364,7 @@ TEST_F(LiveSdl, RecordingReplaysToTheEventsShownLive) {
 
 TEST_F(LiveSdl, RecordingToAFifoStreamsWhatAFileGets) {
     LiveOptions options;
-    options.plainEvents = true;
+    options.output = LiveOptions::Output::Csv;
     options.recordPath = file("recording.csv").string();
     pushSession("mixed_session.csv");
     TemporaryFile out;
@@ -355,7 +386,7 @@ TEST_F(LiveSdl, RecordingThatCannotBeWrittenFailsWithStatus1) {
     pushSession("mixed_session.csv");
     TemporaryFile out;
     LiveOptions options;
-    options.plainEvents = true;
+    options.output = LiveOptions::Output::Csv;
     options.recordPath = "/dev/full";
     testing::internal::CaptureStderr();
     const int status = runLive(options, out.get(), virtualPadHasAccelerometer);
@@ -368,7 +399,7 @@ TEST_F(LiveSdl, ControllerWithoutAccelerometerGetsTheExplainedMessage) {
     attachVirtualPad();  // SDL 2.26's virtual controllers have no sensors
     TemporaryFile out;
     LiveOptions options;
-    options.plainEvents = true;
+    options.output = LiveOptions::Output::Csv;
     options.durationSeconds = 0.2;
     testing::internal::CaptureStderr();
     const int status = runLive(options, out.get());
@@ -394,8 +425,8 @@ TEST_F(LiveSdl, CheckAxesSaysWhichMapToPass) {
     EXPECT_EQ(runLive(options, out.get(), virtualPadHasAccelerometer), 0);
     const std::string said = out.text();
     for (const char* part :
-         {"Checking the axes of pexlan virtual pad", "1/3 Lay the controller",
-          "got it: gravity along SDL's +y axis", "3/3", "Pass --axes -x,+z,+y instead"}) {
+         {"Checking the axes of pexlan virtual pad (sdl)", "pexlan virtual pad 1/3 Lay it flat",
+          "got it: gravity along its +y axis", "3/3", "Pass --axes -x,+z,+y instead"}) {
         EXPECT_NE(said.find(part), std::string::npos) << part << " in\n" << said;
     }
 }
@@ -403,53 +434,128 @@ TEST_F(LiveSdl, CheckAxesSaysWhichMapToPass) {
 TEST(LiveDisplayTerminal, RedrawsTheLiveLinesBelowEachNewLine) {
     TemporaryFile out;
     LiveDisplay display(out.get(), LiveDisplay::Style::Terminal);
-    const std::vector<ControllerStatus> pads = {{0, "DualSense", 1000.4, 0.5f, -0.25f, 0},
-                                                {3, "Joy-Con (L)", 200, 0, 0, 5}};
+    const std::vector<ControllerStatus> pads = {
+        {1, "DualSense", "sdl", 1000.4, 0.5f, -0.25f, 0, 3.2, 0.4},
+        {3, "Joy-Con (L)", "sdl", 200, 0, 0, 5, 12, 6.6}};
     display.status(pads);
-    const pexlan_sports::Event thrust{
-        pexlan_sports::EventPhase::end, 5, 40, 48, 400000, 480000, 2.5f, 0};
-    display.event({3, "Joy-Con (L)", thrust});
+    pexlan_sports::Event thrust{
+        pexlan_sports::EventPhase::onset, 5, 40, 40, 400000, 400000, 1.5f, 0};
+    display.event({3, "Joy-Con (L)", thrust}, "{}");  // onsets are not shown
+    thrust = {pexlan_sports::EventPhase::end, 5, 40, 48, 400000, 480000, 2.5f, 0};
+    display.event({3, "Joy-Con (L)", thrust}, "{}");
+    const std::string header =
+        "#    controller          reports  pitch (deg)   roll (deg)     action age/delay\n";
     const std::string first =
-        "#0   DualSense                 1000 Hz  pitch  +28.6  roll   -14.3  none\n";
+        "#1   DualSense           1000 Hz  pitch  +28.6  roll   -14.3  none      3/0   ms\n";
     const std::string second =
-        "#3   Joy-Con (L)                200 Hz  pitch   +0.0  roll    +0.0  thrust\n";
-    EXPECT_EQ(out.text(), first + second + "\033[2F\033[J" +
-                              "#3   Joy-Con (L)              thrust  0.09 s  peak 2.50 g  "
+        "#3   Joy-Con (L)          200 Hz  pitch   +0.0  roll    +0.0  thrust   12/7   ms\n";
+    for (const std::string& line : {header, first, second}) {
+        EXPECT_LE(line.size(), 81u) << "80 columns and the line end: " << line;
+    }
+    EXPECT_EQ(out.text(), header + first + second + "\033[3F\033[J" +
+                              "#3   Joy-Con (L)        thrust  0.09 s  peak 2.50 g  "
                               "samples 40-48\n" +
-                              first + second);
+                              header + first + second);
 }
 
 struct AxisCheckCase {
+    const char* source;      // "sdl" or "dsu", with its default map
     const char* deviceAxes;  // the map that the poses should lead to
     const char* verdict;     // a part of what the check says
 };
 
 // ctest lists each case by its map, not by a dump of its bytes.
 void PrintTo(const AxisCheckCase& c, std::ostream* out) {
-    *out << c.deviceAxes;
+    *out << c.source << " " << c.deviceAxes;
 }
 
 class AxisCheckPoses : public ::testing::TestWithParam<AxisCheckCase> {};
 
+// The poses of a device whose axes relate to the tracker's as `deviceAxes`
+// says, as its source reports them: SDL in m/s^2; a DSU server in g, with
+// the opposite sign.
 TEST_P(AxisCheckPoses, SaysWhetherTheMapIsRight) {
+    const AxisCheckCase& c = GetParam();
+    const bool dsu = std::string(c.source) == "dsu";
     pexlan_sports::AxisMap device;
     std::string error;
-    ASSERT_TRUE(parseAxisMap(GetParam().deviceAxes, device, error)) << error;
+    ASSERT_TRUE(parseAxisMap(c.deviceAxes, device, error)) << error;
     TemporaryFile out;
-    AxisCheck check(out.get(), pexlan_sports::AxisMap::sdl());
-    check.controllerAdded(0, "pad", 250);
-    for (const SensorReport& report : posesAsReports(device)) {
-        check.accelerometerReport(0, report.timeUs, report.metresPerSecond2);
+    AxisCheck check(out.get());
+    ControllerInfo info;
+    info.identity = "test:1";
+    info.name = "pad";
+    info.source = c.source;
+    info.axes = dsu ? pexlan_sports::AxisMap::dsu() : pexlan_sports::AxisMap::sdl();
+    check.controllerAdded(1, info);
+    for (SensorReport report : posesAsReports(device)) {
+        if (dsu) {
+            for (float& value : report.metresPerSecond2) {
+                value = static_cast<float>(-value / standardGravity);
+            }
+        }
+        check.accelerometerReport(1, static_cast<std::int64_t>(report.timeUs),
+                                  report.metresPerSecond2);
     }
     ASSERT_TRUE(check.done()) << out.text();
-    EXPECT_NE(check.verdict().find(GetParam().verdict), std::string::npos) << check.verdict();
+    EXPECT_NE(check.verdicts().find(c.verdict), std::string::npos) << check.verdicts();
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Controllers, AxisCheckPoses,
-    ::testing::Values(AxisCheckCase{"-x,+z,+y", "The axes are right"},
-                      AxisCheckCase{"+x,-z,+y", "Pass --axes +x,-z,+y instead"},
-                      AxisCheckCase{"+z,+x,+y", "Pass --axes +z,+x,+y instead"}));
+    ::testing::Values(AxisCheckCase{"sdl", "-x,+z,+y", "the axes are right: --axes -x,+z,+y"},
+                      AxisCheckCase{"sdl", "+x,-z,+y", "Pass --axes +x,-z,+y instead"},
+                      AxisCheckCase{"sdl", "+z,+x,+y", "Pass --axes +z,+x,+y instead"},
+                      AxisCheckCase{"dsu", "-x,+z,+y", "the axes are right: --dsu-axes"},
+                      AxisCheckCase{"dsu", "+z,+x,+y",
+                                    "Pass --dsu-axes +z,+x,+y:opposite instead"}));
+
+struct RecordingPathCase {
+    const char* file;
+    int player;
+    int connection;
+    const char* expected;  // null: not recorded
+};
+
+TEST(Recordings, EachPlayerAndConnectionGoesBesideTheFile) {
+    const RecordingPathCase cases[] = {
+        {"session.csv", 1, 1, "session.csv"},
+        {"session.csv", 2, 1, "session-p2.csv"},
+        {"session.csv", 1, 2, "session-p1-2.csv"},
+        {"out/take.1/session", 3, 1, "out/take.1/session-p3"},
+        {"/tmp/.hidden", 2, 1, "/tmp/.hidden-p2"},
+        {"a.b.csv", 2, 3, "a.b-p2-3.csv"},
+        {"/dev/null", 1, 1, "/dev/null"},  // player 1 goes where asked, even to a device
+        {"/dev/null", 2, 1, nullptr},      // nothing goes beside a device
+        {"/dev/null", 1, 2, nullptr},
+    };
+    for (const RecordingPathCase& c : cases) {
+        const std::optional<std::string> path = recordingPath(c.file, c.player, c.connection);
+        if (c.expected == nullptr) {
+            EXPECT_FALSE(path) << c.file << " " << c.player << " " << c.connection;
+        } else {
+            EXPECT_EQ(path.value_or("(none)"), c.expected);
+        }
+    }
+}
+
+// The delay is each report's excess over the quickest offset between the
+// device's clock and this machine's seen until then; the age, the time since
+// the latest report.
+TEST(ReportTiming, DelayIsTheExcessOverTheQuickestReport) {
+    ReportTiming timing;
+    EXPECT_EQ(timing.ageUs(5000), 0);
+    const std::int64_t offset = 1000000;  // the clocks' unknown difference
+    timing.add(0, offset + 2000);
+    timing.add(10000, offset + 10000 + 500);  // the quickest so far
+    timing.add(20000, offset + 20000 + 4500);
+    EXPECT_EQ(timing.takeDelayUs(), (0 + 0 + 4000) / 3);
+    EXPECT_EQ(timing.takeDelayUs(), (0 + 0 + 4000) / 3) << "kept when no report came";
+    EXPECT_EQ(timing.ageUs(offset + 30000), 30000 - 24500);
+    // A hostile device time must not overflow.
+    timing.add(std::numeric_limits<std::int64_t>::min(), offset + 40000);
+    timing.takeDelayUs();
+}
 
 TEST(AxisText, ReadsSignedAxesAndRefusesMirrors) {
     pexlan_sports::AxisMap map;

@@ -63,7 +63,7 @@ int main(int argc, char** argv) {
     std::atomic<bool> stop{false};
     std::thread player(play, pad, std::cref(reports), std::cref(stop));
     pexlan::live::LiveOptions options;
-    options.plainEvents = true;
+    options.output = pexlan::live::LiveOptions::Output::Csv;
     options.recordPath = argv[3];
     const int status = pexlan::live::runLive(options, stdout, virtualPadHasAccelerometer);
     stop.store(true);

@@ -1,7 +1,8 @@
-// --check-axes: guides the user through three poses of one controller (flat,
-// tip up, right edge down), finds which of SDL's axes carries gravity in
-// each, and says whether the axis map turns them into the tracker's frame, or
-// which map would.
+// --check-axes: guides each player through three poses of their controller
+// or phone (flat, tip up, right edge down), finds which of the source's axes
+// carries gravity in each, and says whether the source's axis map turns them
+// into the tracker's frame, or which map would. Every controller that
+// connects is checked, each on its own.
 #ifndef PEXLAN_LIVE_AXIS_CHECK_H
 #define PEXLAN_LIVE_AXIS_CHECK_H
 
@@ -9,6 +10,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <deque>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -20,41 +22,44 @@ namespace pexlan::live {
 
 class AxisCheck : public ControllerSink {
   public:
-    // Prompts go to `out`.
-    AxisCheck(std::FILE* out, const pexlan_sports::AxisMap& axes);
+    // Prompts and verdicts go to `out`.
+    explicit AxisCheck(std::FILE* out);
 
-    void controllerAdded(ControllerId id, const std::string& name, double reportRateHz) override;
+    void controllerAdded(ControllerId id, const ControllerInfo& info) override;
     void controllerRemoved(ControllerId id) override;
-    void accelerometerReport(ControllerId id, std::uint64_t timeUs,
-                             const float metresPerSecond2[3]) override;
+    void accelerometerReport(ControllerId id, std::int64_t timeUs, const float values[3]) override;
     void tick() override {}
-    bool done() const override { return gravityAxes_.size() == poseCount; }
+    // Every controller that connected has held the three poses.
+    bool done() const override;
 
-    // What the poses showed and what to pass, once done().
-    std::string verdict() const;
+    // The verdicts so far, one per finished controller.
+    const std::string& verdicts() const { return verdicts_; }
 
   private:
     static constexpr std::size_t poseCount = 3;
 
-    // The SDL axis gravity lies along in a pose, and its sign there.
+    // The source's axis gravity lies along in a pose, and its sign there.
     struct GravityAxis {
         int axis;
         int sign;
     };
     struct Reading {
         std::int64_t timeUs;
-        std::array<float, 3> metresPerSecond2;
+        std::array<float, 3> g;  // the source's axes, gravity read upwards
+    };
+    struct Checked {
+        ControllerInfo info;
+        std::deque<Reading> window;  // the latest readings, for the stillness test
+        std::vector<GravityAxis> gravityAxes;
     };
 
-    void prompt();
-    std::optional<GravityAxis> stillGravityAxis() const;
-    bool axisTaken(int axis) const;
+    void prompt(const Checked& c);
+    std::string verdict(const Checked& c) const;
+    static std::optional<GravityAxis> stillGravityAxis(const Checked& c);
 
     std::FILE* out_;
-    pexlan_sports::AxisMap axes_;
-    std::optional<ControllerId> checked_;
-    std::deque<Reading> window_;  // the latest readings, for the stillness test
-    std::vector<GravityAxis> gravityAxes_;
+    std::map<ControllerId, Checked> checked_;
+    std::string verdicts_;
 };
 
 }  // namespace pexlan::live

@@ -6,10 +6,11 @@ namespace {
 const char* const axisNames = "xyz";
 }  // namespace
 
-// The library reads the text; custom axes are SDL's, in m/s^2.
-bool parseAxisMap(const std::string& text, pexlan_sports::AxisMap& map, std::string& error) {
+// The library reads the text.
+bool parseAxisMap(const std::string& text, pexlan_sports::AxisMap& map, std::string& error,
+                  double unitsPerG) {
     const pexlan_sports::InputStatus status =
-        pexlan_sports::AxisMap::parse(text.c_str(), pexlan_sports::AxisMap::sdl().unitsPerG(), map);
+        pexlan_sports::AxisMap::parse(text.c_str(), unitsPerG, map);
     if (status != pexlan_sports::InputStatus::ok) {
         error = pexlan_sports::inputStatusMessage(status);
         return false;

@@ -10,9 +10,11 @@
 
 namespace pexlan::live {
 
-// Reads `text` into `map`. False, with `error` saying why, when it is not a
-// map or would mirror the controller.
-bool parseAxisMap(const std::string& text, pexlan_sports::AxisMap& map, std::string& error);
+// Reads `text` into `map`; signed axes are in `unitsPerG` per g (SDL's
+// m/s^2 unless said otherwise). False, with `error` saying why, when it is
+// not a map or would mirror the controller.
+bool parseAxisMap(const std::string& text, pexlan_sports::AxisMap& map, std::string& error,
+                  double unitsPerG = pexlan_sports::AxisMap::sdl().unitsPerG());
 
 // The signed-axes form of `map`, as parseAxisMap() reads it.
 std::string axisMapText(const pexlan_sports::AxisMap& map);

@@ -11,20 +11,25 @@ pexlan_sports::ResamplerConfig configWith(const pexlan_sports::AxisMap& axes) {
     config.axes = axes;
     return config;
 }
+
+constexpr std::int64_t microsecondsPerMillisecond = 1000;
 }  // namespace
 
-ControllerTrack::ControllerTrack(ControllerId id, std::string name,
-                                 const pexlan_sports::AxisMap& axes)
-    : id_(id),
-      name_(std::move(name)),
-      session_(std::make_unique<pexlan_sports::Session>(configWith(axes))) {}
+ControllerTrack::ControllerTrack(int player, const ControllerInfo& info)
+    : player_(player),
+      info_(info),
+      session_(std::make_unique<pexlan_sports::Session>(configWith(info.axes))) {}
 
-void ControllerTrack::report(std::uint64_t timeUs, const float metresPerSecond2[3],
+void ControllerTrack::report(std::int64_t timeUs, const float values[3], std::int64_t arrivalUs,
                              const EventHandler& onEvent) {
-    const pexlan_sports::Report report = {static_cast<std::int64_t>(timeUs), metresPerSecond2[0],
-                                          metresPerSecond2[1], metresPerSecond2[2]};
+    timing_.add(timeUs, arrivalUs);
+    const pexlan_sports::Report report = {timeUs, values[0], values[1], values[2]};
     session_->push(
-        report, [&](const pexlan_sports::Event& event) { take(event, onEvent); },
+        report,
+        [&](const pexlan_sports::Event& event) {
+            tally_.addEvent(event);
+            onEvent(event);
+        },
         [this](const pexlan_sports::TrackedSample& sample) {
             latest_ = sample;
             tally_.addSample(sample.action);
@@ -32,31 +37,35 @@ void ControllerTrack::report(std::uint64_t timeUs, const float metresPerSecond2[
 }
 
 void ControllerTrack::finish(const EventHandler& onEvent) {
-    session_->finish([&](const pexlan_sports::Event& event) { take(event, onEvent); });
+    session_->finish([&](const pexlan_sports::Event& event) {
+        tally_.addEvent(event);
+        onEvent(event);
+    });
 }
 
-// Events are shown as they end.
-void ControllerTrack::take(const pexlan_sports::Event& event, const EventHandler& onEvent) {
-    if (event.phase != pexlan_sports::EventPhase::end) {
-        return;
-    }
-    tally_.addEvent(event);
-    onEvent({id_, name_, event});
-}
-
-ControllerStatus ControllerTrack::status() const {
-    return {id_,           name_,        session_->counters().inputRateHz,
-            latest_.pitch, latest_.roll, latest_.action};
+ControllerStatus ControllerTrack::status(std::int64_t nowUs) {
+    ControllerStatus s;
+    s.player = player_;
+    s.name = info_.name;
+    s.source = info_.source;
+    s.reportRateHz = session_->counters().inputRateHz;
+    s.pitch = latest_.pitch;
+    s.roll = latest_.roll;
+    s.action = latest_.action;
+    s.ageMs = static_cast<double>(timing_.ageUs(nowUs)) / microsecondsPerMillisecond;
+    s.delayMs = static_cast<double>(timing_.takeDelayUs()) / microsecondsPerMillisecond;
+    return s;
 }
 
 std::string ControllerTrack::summary() const {
     const pexlan_sports::InputCounters counters = session_->counters();
     char line[256];
     std::snprintf(line, sizeof line,
-                  "#%d %s: %llu reports at %.1f Hz, %llu dropped, %llu held gaps, "
+                  "#%d %s (%s): %llu reports at %.1f Hz, %llu dropped, %llu held gaps, "
                   "%llu non-finite; %llu samples at %d Hz\n",
-                  id_, name_.c_str(), static_cast<unsigned long long>(counters.accepted),
-                  counters.inputRateHz, static_cast<unsigned long long>(counters.dropped),
+                  player_, info_.name.c_str(), info_.source.c_str(),
+                  static_cast<unsigned long long>(counters.accepted), counters.inputRateHz,
+                  static_cast<unsigned long long>(counters.dropped),
                   static_cast<unsigned long long>(counters.heldGaps),
                   static_cast<unsigned long long>(counters.nonFinite),
                   static_cast<unsigned long long>(tally_.samples), session_->config().rateHz);

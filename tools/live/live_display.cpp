@@ -8,7 +8,7 @@ namespace pexlan::live {
 
 namespace {
 constexpr double degreesPerRadian = 57.29577951308232;
-constexpr int shownNameLength = 24;   // characters; keeps a live line within 80 columns
+constexpr int shownNameLength = 18;   // characters; keeps a live line within 80 columns
 constexpr double sampleRateHz = 100;  // the tracker's steady grid
 const char* const eraseLinesAbove = "\033[%dF\033[J";  // to the start of N lines up, clear below
 
@@ -16,19 +16,29 @@ std::string shownName(const std::string& name) {
     return name.size() <= shownNameLength ? name : name.substr(0, shownNameLength - 3) + "...";
 }
 
+// What the live lines' columns are: the last, the latest report's age and
+// the transport delay, has no room for words of its own.
+std::string statusHeader() {
+    char line[120];
+    std::snprintf(line, sizeof line, "%-4s %-*s %8s  %-12s  %-13s  %-6s %s", "#", shownNameLength,
+                  "controller", "reports", "pitch (deg)", "roll (deg)", "action", "age/delay");
+    return line;
+}
+
 std::string statusLine(const ControllerStatus& c) {
     char line[160];
-    std::snprintf(line, sizeof line, "#%-3d %-*s %5.0f Hz  pitch %+6.1f  roll %+7.1f  %s", c.id,
+    std::snprintf(line, sizeof line,
+                  "#%-3d %-*s %5.0f Hz  pitch %+6.1f  roll %+7.1f  %-6s %4.0f/%-3.0f ms", c.player,
                   shownNameLength, shownName(c.name).c_str(), c.reportRateHz,
                   c.pitch * degreesPerRadian, c.roll * degreesPerRadian,
-                  tools::actionName(c.action));
+                  tools::actionName(c.action), c.ageMs, c.delayMs);
     return line;
 }
 
 std::string eventLine(const ControllerEvent& e) {
     char line[200];
     std::snprintf(line, sizeof line, "#%-3d %-*s %-7s %4.2f s  peak %4.2f g  samples %llu-%llu",
-                  e.id, shownNameLength, shownName(e.name).c_str(),
+                  e.player, shownNameLength, shownName(e.name).c_str(),
                   tools::actionName(e.event.action),
                   static_cast<double>(e.event.durationSamples()) / sampleRateHz,
                   static_cast<double>(e.event.peakDeviation),
@@ -43,20 +53,20 @@ void writeToStandardError(const std::string& text) {
 }
 
 std::string eventCsvRow(const ControllerEvent& e) {
-    std::string row = std::to_string(e.id) + ',';
+    std::string row = std::to_string(e.player) + ',';
     tools::appendEventCsv(row, e.event, true);
     return row;
 }
 
 LiveDisplay::LiveDisplay(std::FILE* out, Style style) : out_(out), style_(style) {
     if (style_ == Style::Plain) {
-        std::fprintf(out_, "controller,%s%s\n", tools::eventCsvColumns, tools::eventCsvTimeColumns);
+        std::fprintf(out_, "player,%s%s\n", tools::eventCsvColumns, tools::eventCsvTimeColumns);
         std::fflush(out_);
     }
 }
 
 void LiveDisplay::message(const std::string& text) {
-    if (style_ == Style::Plain) {
+    if (style_ != Style::Terminal) {
         writeToStandardError(text);
         return;
     }
@@ -70,21 +80,32 @@ void LiveDisplay::warning(const std::string& text) {
     drawStatus();
 }
 
-void LiveDisplay::event(const ControllerEvent& event) {
+void LiveDisplay::event(const ControllerEvent& event, const std::string& json) {
+    // A pipe's reader sees each event at once, not when a buffer fills.
+    if (style_ == Style::Json) {
+        std::fprintf(out_, "%s\n", json.c_str());
+        std::fflush(out_);
+        return;
+    }
+    if (event.event.phase != pexlan_sports::EventPhase::end) {
+        return;
+    }
     if (style_ == Style::Terminal) {
         writeAboveStatus(eventLine(event));
         return;
     }
-    // A pipe's reader sees each event as it ends, not when a buffer fills.
     std::fprintf(out_, "%s\n", eventCsvRow(event).c_str());
     std::fflush(out_);
 }
 
 void LiveDisplay::status(const std::vector<ControllerStatus>& controllers) {
-    if (style_ == Style::Plain) {
+    if (style_ != Style::Terminal) {
         return;
     }
     statusLines_.clear();
+    if (!controllers.empty()) {
+        statusLines_.push_back(statusHeader());
+    }
     for (const ControllerStatus& c : controllers) {
         statusLines_.push_back(statusLine(c));
     }
@@ -93,7 +114,7 @@ void LiveDisplay::status(const std::vector<ControllerStatus>& controllers) {
 }
 
 void LiveDisplay::summary(const std::string& text) {
-    if (style_ == Style::Plain) {
+    if (style_ != Style::Terminal) {
         std::fputs(text.c_str(), stderr);
         return;
     }

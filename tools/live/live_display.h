@@ -1,5 +1,6 @@
-// What pexlan-live shows: on a terminal, one line per controller redrawn in
-// place with the events scrolling above it; for pipes, plain CSV event lines.
+// What pexlan-live shows on standard output: on a terminal, one line per
+// player redrawn in place with the events scrolling above it; for pipes,
+// plain CSV event lines; with --json, one JSON object per event.
 #ifndef PEXLAN_LIVE_LIVE_DISPLAY_H
 #define PEXLAN_LIVE_LIVE_DISPLAY_H
 
@@ -12,20 +13,23 @@
 
 namespace pexlan::live {
 
-// A controller's state as its live line shows it.
+// A player's state as its live line shows it.
 struct ControllerStatus {
-    int id;               // SDL's instance id of the controller
-    std::string name;     // as SDL names it
-    double reportRateHz;  // reports per second the controller delivered
-    float pitch;          // rad
-    float roll;           // rad
-    short action;         // ActionCode at the latest sample
+    int player = 0;           // 1, 2, ...
+    std::string name;         // as its source names it
+    std::string source;       // "sdl", "dsu" or "phone"
+    double reportRateHz = 0;  // reports per second the controller delivered
+    float pitch = 0;          // rad
+    float roll = 0;           // rad
+    short action = 0;         // ActionCode at the latest sample
+    double ageMs = 0;         // since the latest report arrived
+    double delayMs = 0;       // transport delay beyond the quickest report's
 };
 
-// An event with the controller it came from; its times are grid times on
-// the controller's clock.
+// An event with the player it came from; its times are grid times on the
+// controller's clock.
 struct ControllerEvent {
-    int id;
+    int player;
     std::string name;
     pexlan_sports::Event event;
 };
@@ -34,7 +38,8 @@ class LiveDisplay {
   public:
     enum class Style {
         Terminal,  // live lines redrawn in place, readable event lines
-        Plain      // CSV event lines only; messages go to standard error
+        Plain,     // CSV event lines only; messages go to standard error
+        Json       // a JSON object per onset and end; messages go to standard error
     };
 
     LiveDisplay(std::FILE* out, Style style);
@@ -44,8 +49,10 @@ class LiveDisplay {
     // Something that went wrong, on standard error, even on a terminal; the
     // live lines are redrawn below it.
     void warning(const std::string& text);
-    void event(const ControllerEvent& event);
-    // Redraws the live lines; plain output has none.
+    // An onset or an end; the terminal and CSV show events as they end.
+    // `json` is the event's JSON object.
+    void event(const ControllerEvent& event, const std::string& json);
+    // Redraws the live lines; plain and JSON output have none.
     void status(const std::vector<ControllerStatus>& controllers);
     // Text that ends the session, after the live lines are gone.
     void summary(const std::string& text);

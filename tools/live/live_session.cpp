@@ -1,78 +1,109 @@
 #include "live_session.h"
 
+#include <chrono>
 #include <cmath>
-#include <vector>
+
+#include "event_json.h"
 
 namespace pexlan::live {
 
-LiveSession::LiveSession(LiveDisplay& display, ReportRecorder* recorder,
-                         const pexlan_sports::AxisMap& axes)
-    : display_(display), recorder_(recorder), axes_(axes) {}
+std::int64_t LiveSession::steadyMicroseconds() {
+    return std::chrono::duration_cast<std::chrono::microseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
 
-void LiveSession::controllerAdded(ControllerId id, const std::string& name, double reportRateHz) {
-    if (tracks_.count(id) != 0) {
+LiveSession::LiveSession(LiveDisplay& display, Recordings* recordings, Clock clock)
+    : display_(display), recordings_(recordings), clock_(std::move(clock)) {}
+
+void LiveSession::controllerAdded(ControllerId id, const ControllerInfo& info) {
+    if (connections_.count(id) != 0) {
         return;
     }
-    tracks_[id] = std::make_unique<ControllerTrack>(id, name, axes_);
-    std::string text = "#" + std::to_string(id) + " " + name + " connected";
-    if (reportRateHz > 0) {
-        text += ", accelerometer at " + std::to_string(std::lround(reportRateHz)) + " Hz";
+    const PlayerRoster::Joined joined = roster_.join(info.identity);
+    anyConnected_ = true;
+    Connection connection{std::make_unique<ControllerTrack>(joined.player, info), nullptr};
+    std::string text = "#" + std::to_string(joined.player) + " " + info.name + " (" + info.source +
+                       ") " + (joined.connection > 1 ? "reconnected" : "connected");
+    if (info.reportRateHz > 0) {
+        text += ", accelerometer at " + std::to_string(std::lround(info.reportRateHz)) + " Hz";
     }
-    // One recording holds one controller's reports: the first one's.
-    if (recorder_ != nullptr && !recordedId_) {
-        recordedId_ = id;
-        text += ", recorded to " + recorder_->path();
+    if (recordings_ != nullptr) {
+        std::string why;
+        connection.recorder = recordings_->recorder(joined.player, joined.connection, why);
+        text += connection.recorder != nullptr ? ", recorded to " + connection.recorder->path()
+                                               : ", " + why;
     }
+    connections_[id] = std::move(connection);
     display_.message(text);
 }
 
 void LiveSession::controllerRemoved(ControllerId id) {
-    const auto found = tracks_.find(id);
-    if (found == tracks_.end()) {
+    const auto found = connections_.find(id);
+    if (found == connections_.end()) {
         return;
     }
-    ControllerTrack& track = *found->second;
-    track.finish(eventShower());
+    ControllerTrack& track = *found->second.track;
+    track.finish([&](const pexlan_sports::Event& event) { deliver(id, track, event); });
     endedSummaries_ += track.summary();
-    tracks_.erase(found);
-    display_.message("#" + std::to_string(id) + " disconnected");
+    roster_.leave(track.player());
+    display_.message("#" + std::to_string(track.player()) + " disconnected");
+    connections_.erase(found);
 }
 
-void LiveSession::accelerometerReport(ControllerId id, std::uint64_t timeUs,
-                                      const float metresPerSecond2[3]) {
-    const auto found = tracks_.find(id);
-    if (found == tracks_.end()) {
+void LiveSession::accelerometerReport(ControllerId id, std::int64_t timeUs, const float values[3]) {
+    const auto found = connections_.find(id);
+    if (found == connections_.end()) {
         return;
     }
-    found->second->report(timeUs, metresPerSecond2, eventShower());
-    if (recorder_ != nullptr && id == recordedId_) {
+    ControllerTrack& track = *found->second.track;
+    track.report(timeUs, values, clock_(),
+                 [&](const pexlan_sports::Event& event) { deliver(id, track, event); });
+    if (ReportRecorder* recorder = found->second.recorder) {
         // The recording holds the reports in the tracker's axes and g, so
         // that it replays with no map; the map is deterministic, so these
         // are the values the session tracked.
         const pexlan_sports::Report mapped =
-            axes_.apply({static_cast<std::int64_t>(timeUs), metresPerSecond2[0],
-                         metresPerSecond2[1], metresPerSecond2[2]});
+            track.info().axes.apply({timeUs, values[0], values[1], values[2]});
         const float g[3] = {mapped.x, mapped.y, mapped.z};
-        recorder_->add(timeUs, g);
+        recorder->add(timeUs, g);
     }
 }
 
+void LiveSession::deliver(ControllerId id, const ControllerTrack& track,
+                          const pexlan_sports::Event& event) {
+    const std::string json = bridge::eventJson(track.player(), event);
+    display_.event({track.player(), track.info().name, event}, json);
+    const bridge::PlayerEvent out = {track.player(), id, event, json};
+    for (bridge::EventListener* listener : listeners_) {
+        listener->playerEvent(out);
+    }
+}
+
+int LiveSession::playerOf(ControllerId id) const {
+    const auto found = connections_.find(id);
+    return found != connections_.end() ? found->second.track->player() : 0;
+}
+
 void LiveSession::tick() {
+    const std::int64_t now = clock_();
     std::vector<ControllerStatus> statuses;
-    for (const auto& entry : tracks_) {
-        statuses.push_back(entry.second->status());
+    for (auto& entry : connections_) {
+        statuses.push_back(entry.second.track->status(now));
     }
     display_.status(statuses);
-    if (recorder_ != nullptr) {
-        recorder_->flush();
+    if (recordings_ != nullptr) {
+        recordings_->flush();
     }
 }
 
 void LiveSession::finish() {
     std::string summaries = endedSummaries_;
-    for (const auto& entry : tracks_) {
-        entry.second->finish(eventShower());
-        summaries += entry.second->summary();
+    for (auto& entry : connections_) {
+        ControllerTrack& track = *entry.second.track;
+        track.finish(
+            [&](const pexlan_sports::Event& event) { deliver(entry.first, track, event); });
+        summaries += track.summary();
     }
     if (!summaries.empty()) {
         display_.summary(summaries);

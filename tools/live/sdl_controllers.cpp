@@ -1,12 +1,11 @@
 #include "sdl_controllers.h"
 
-#include "ending_signals.h"
-
 namespace pexlan::live {
 
 namespace {
-constexpr Uint32 tickMilliseconds = 100;  // between redraws of the live lines
 constexpr std::uint64_t microsecondsPerSecond = 1000000;
+constexpr std::uint64_t streamingMilliseconds = 250;  // a report this recent: still streaming
+constexpr int guidTextSize = 33;                      // SDL's GUID as hex, and its end
 
 // Hints that must be set before SDL starts its controller drivers. They are
 // defaults: the same variables in the environment still win.
@@ -39,6 +38,23 @@ std::string controllerName(SDL_GameController* controller) {
     const char* name = SDL_GameControllerName(controller);
     return name != nullptr ? name : "unnamed controller";
 }
+
+// SDL's GUID says which kind of controller it is; its serial number, or
+// else its device path, which one of that kind.
+std::string controllerIdentity(SDL_GameController* controller) {
+    SDL_Joystick* joystick = SDL_GameControllerGetJoystick(controller);
+    char guid[guidTextSize];
+    SDL_JoystickGetGUIDString(SDL_JoystickGetGUID(joystick), guid, sizeof guid);
+    std::string identity = std::string("sdl:") + guid;
+    const char* serial = SDL_GameControllerGetSerial(controller);
+    const char* path = SDL_JoystickPath(joystick);
+    if (serial != nullptr && *serial != '\0') {
+        identity += std::string("/serial:") + serial;
+    } else if (path != nullptr) {
+        identity += std::string("/path:") + path;
+    }
+    return identity;
+}
 }  // namespace
 
 SdlGameControllers::SdlGameControllers() {
@@ -60,13 +76,28 @@ bool SdlControllers::switchOnAccelerometer(SDL_GameController* controller) {
            SDL_GameControllerSetSensorEnabled(controller, SDL_SENSOR_ACCEL, SDL_TRUE) == 0;
 }
 
-SdlControllers::SdlControllers(ControllerSink& sink, AccelerometerSwitch accelerometerSwitch)
-    : sink_(sink), switchOn_(accelerometerSwitch) {}
+SdlControllers::SdlControllers(ControllerSink& sink, AccelerometerSwitch accelerometerSwitch,
+                               const pexlan_sports::AxisMap& axes)
+    : sink_(sink), switchOn_(accelerometerSwitch), axes_(axes) {}
 
 SdlControllers::~SdlControllers() {
     for (const auto& entry : open_) {
-        SDL_GameControllerClose(entry.second);
+        SDL_GameControllerClose(entry.second.controller);
     }
+}
+
+bool SdlControllers::handleQueued() {
+    SDL_Event event;
+    while (SDL_PollEvent(&event) != 0) {
+        if (!handle(event)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool SdlControllers::streaming() const {
+    return anyReport_ && SDL_GetTicks64() - lastReportTicks_ < streamingMilliseconds;
 }
 
 bool SdlControllers::handle(const SDL_Event& event) {
@@ -102,62 +133,42 @@ void SdlControllers::open(int deviceIndex) {
         SDL_GameControllerClose(controller);
         return;
     }
-    const SDL_JoystickID id = SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(controller));
-    open_[id] = controller;
+    const SDL_JoystickID instance =
+        SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(controller));
+    const ControllerId id = bridge::newControllerId();
+    open_[instance] = {controller, id};
     foundAccelerometer_ = true;
-    sink_.controllerAdded(id, name,
-                          SDL_GameControllerGetSensorDataRate(controller, SDL_SENSOR_ACCEL));
+    ControllerInfo info;
+    info.identity = controllerIdentity(controller);
+    info.name = name;
+    info.source = "sdl";
+    info.reportRateHz = SDL_GameControllerGetSensorDataRate(controller, SDL_SENSOR_ACCEL);
+    info.axes = axes_;
+    sink_.controllerAdded(id, info);
 }
 
-void SdlControllers::close(SDL_JoystickID id) {
-    const auto found = open_.find(id);
+void SdlControllers::close(SDL_JoystickID instance) {
+    const auto found = open_.find(instance);
     if (found == open_.end()) {
         return;
     }
-    sink_.controllerRemoved(id);
-    SDL_GameControllerClose(found->second);
+    sink_.controllerRemoved(found->second.id);
+    SDL_GameControllerClose(found->second.controller);
     open_.erase(found);
 }
 
 void SdlControllers::sensorUpdate(const SDL_ControllerSensorEvent& event) {
     // The Nunchuk's accelerometer (SDL_SENSOR_ACCEL_L) and a gyroscope are not
     // the controller's own acceleration.
-    if (event.sensor != SDL_SENSOR_ACCEL || open_.count(event.which) == 0) {
+    const auto found = open_.find(event.which);
+    if (event.sensor != SDL_SENSOR_ACCEL || found == open_.end()) {
         return;
     }
+    lastReportTicks_ = SDL_GetTicks64();
+    anyReport_ = true;
     const std::uint64_t timeUs =
         event.timestamp_us != 0 ? event.timestamp_us : arrivalMicroseconds();
-    sink_.accelerometerReport(event.which, timeUs, event.data);
-}
-
-void handleEvents(SdlControllers& controllers, ControllerSink& sink,
-                  std::optional<double> durationSeconds) {
-    const Uint64 start = SDL_GetTicks64();
-    Uint64 nextTick = start;
-    SDL_Event event;
-    for (;;) {
-        const Uint64 now = SDL_GetTicks64();
-        if (durationSeconds && static_cast<double>(now - start) >= *durationSeconds * 1000) {
-            return;
-        }
-        if (tools::endingSignal() != 0 || sink.done()) {
-            return;
-        }
-        if (now >= nextTick) {
-            sink.tick();
-            nextTick = now + tickMilliseconds;
-        }
-        // Every queued event is handled: SDL keeps only the latest sensor
-        // values, the queue holds every report.
-        if (SDL_WaitEventTimeout(&event, static_cast<int>(tickMilliseconds)) == 0) {
-            continue;
-        }
-        do {
-            if (!controllers.handle(event)) {
-                return;
-            }
-        } while (SDL_PollEvent(&event) != 0);
-    }
+    sink_.accelerometerReport(found->second.id, static_cast<std::int64_t>(timeUs), event.data);
 }
 
 std::string noAccelerometerHelp(const std::vector<std::string>& withoutAccelerometer) {

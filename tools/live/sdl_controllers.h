@@ -7,8 +7,8 @@
 
 #include <SDL.h>
 
+#include <cstdint>
 #include <map>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -41,36 +41,43 @@ class SdlControllers {
     using AccelerometerSwitch = bool (*)(SDL_GameController* controller);
     static bool switchOnAccelerometer(SDL_GameController* controller);
 
-    SdlControllers(ControllerSink& sink, AccelerometerSwitch accelerometerSwitch);
+    // `axes` maps SDL's axes (m/s^2) to the tracker's.
+    SdlControllers(ControllerSink& sink, AccelerometerSwitch accelerometerSwitch,
+                   const pexlan_sports::AxisMap& axes);
     ~SdlControllers();  // closes every controller it opened
     SdlControllers(const SdlControllers&) = delete;
     SdlControllers& operator=(const SdlControllers&) = delete;
 
     // Handles one event. False when SDL asks to quit (Ctrl-C, SIGTERM).
     bool handle(const SDL_Event& event);
+    // Handles every queued event; false when SDL asks to quit.
+    bool handleQueued();
 
     bool foundAccelerometer() const { return foundAccelerometer_; }
     // Names of the controllers seen that have no accelerometer.
     const std::vector<std::string>& withoutAccelerometer() const { return withoutAccelerometer_; }
+    // Whether a report came lately: SDL is then pumped often.
+    bool streaming() const;
 
   private:
+    struct Open {
+        SDL_GameController* controller;
+        ControllerId id;
+    };
+
     void open(int deviceIndex);
-    void close(SDL_JoystickID id);
+    void close(SDL_JoystickID instance);
     void sensorUpdate(const SDL_ControllerSensorEvent& event);
 
     ControllerSink& sink_;
     AccelerometerSwitch switchOn_;
-    std::map<SDL_JoystickID, SDL_GameController*> open_;
+    pexlan_sports::AxisMap axes_;
+    std::map<SDL_JoystickID, Open> open_;
     bool foundAccelerometer_ = false;
     std::vector<std::string> withoutAccelerometer_;
+    std::uint64_t lastReportTicks_ = 0;  // SDL_GetTicks64() of the latest report
+    bool anyReport_ = false;
 };
-
-// Handles events until SDL asks to quit, an ending signal is noted
-// (ending_signals.h; within a tick of its coming), `durationSeconds` have
-// passed (when given) or the sink is done, ticking the sink a few times per
-// second.
-void handleEvents(SdlControllers& controllers, ControllerSink& sink,
-                  std::optional<double> durationSeconds);
 
 // Why no controller with an accelerometer may have been found, and how to
 // fix it, for the user: `withoutAccelerometer` names the controllers seen.

@@ -50,6 +50,8 @@ _Static_assert(offsetof(PexlanSportsEvent, last_us) == 40, "readEvent");
 _Static_assert(offsetof(PexlanSportsEvent, peak_deviation) == 48, "readEvent");
 _Static_assert(offsetof(PexlanSportsEvent, peak_abs_lift) == 52, "readEvent");
 
+_Static_assert(sizeof(PexlanSportsAxisMap) == 40, "AXIS_MAP_BYTES");
+
 _Static_assert(sizeof(PexlanSportsResamplerConfig) == 64, "CONFIG_BYTES");
 _Static_assert(offsetof(PexlanSportsResamplerConfig, rate_hz) == 0, "CONFIG_RATE_AT");
 _Static_assert(offsetof(PexlanSportsResamplerConfig, max_gap_us) == 8, "CONFIG_MAX_GAP_AT");

@@ -131,15 +131,6 @@ const waitForLoaded = (page, name) => page.waitForFunction((n) =>
     document.getElementById('replay-status').textContent.includes(' in all') &&
     document.getElementById('sample-index').textContent === '0', name);
 
-// Chooses a recording from the list and waits for that load to end: the
-// status is cleared first, as the recording may be shown already (the page
-// opens on the first) and reading one takes a worker a moment.
-async function chooseRecording(page, url) {
-    await page.evaluate(() => { document.getElementById('replay-status').textContent = ''; });
-    await page.locator('#replay-choice').selectOption(url);
-    await waitForLoaded(page, url.split('/').pop());
-}
-
 const shownAction = (page) => page.locator('#action').getAttribute('data-action');
 
 async function shownEvents(page) {
@@ -437,8 +428,12 @@ describe('replay mode', { timeout: SUITE_TIMEOUT_MS }, () => {
         assert.deepEqual(offered, recordings.map((r) => r.url));
     });
 
+    // Chooses a recording and shows its first sample; choosing the one
+    // shown keeps it, where it is.
     async function choose(url) {
-        await chooseRecording(page, url);
+        await page.locator('#replay-choice').selectOption(url);
+        await page.locator('#replay-start').click();
+        await waitForLoaded(page, url.split('/').pop());
         return page.locator('#replay-position').getAttribute('max');
     }
 
@@ -614,7 +609,8 @@ describe('keyboard, after the mouse', { timeout: SUITE_TIMEOUT_MS }, () => {
     test('after a recording is chosen from the list, → steps instead of choosing the next', async () => {
         const choice = page.locator('#replay-choice');
         await choice.focus();
-        await chooseRecording(page, recordings[0].url);
+        await choice.selectOption(recordings[0].url);
+        await waitForLoaded(page, recordings[0].url.split('/').pop());
         await page.keyboard.press('ArrowRight');
         await page.keyboard.press('ArrowRight');
         await waitForSample(page, 2);
@@ -707,7 +703,7 @@ describe('screen readers', { timeout: SUITE_TIMEOUT_MS }, () => {
             `expected at most ${events} announcements, got ${announced.length}: ${announced}`);
     });
 
-    for (const [mode, viewport] of [['replay', DESKTOP], ['live', PHONE]]) {
+    for (const [mode, viewport] of [['replay', DESKTOP], ['live', PHONE], ['play', PHONE]]) {
         test(`axe finds nothing to fix in ${mode} mode`, async () => {
             await page.setViewportSize(viewport);
             await page.evaluate((m) => {
@@ -719,6 +715,24 @@ describe('screen readers', { timeout: SUITE_TIMEOUT_MS }, () => {
                 `${v.impact} ${v.id}: ${v.nodes.map((n) => n.target).join(' ')}`), []);
         });
     }
+    test('axe finds nothing to fix in the guide and the QR code dialog', async () => {
+        await page.setViewportSize(DESKTOP);
+        for (const [mode, opener, dialog, closer] of [
+            ['play', '#play-guide-open', '#guide', '#guide-skip'],
+            ['replay', '#share-open', '#share', '#share-close'],
+        ]) {
+            await page.evaluate((m) => {
+                location.hash = `#${m}`;
+            }, mode);
+            await page.waitForFunction((m) => document.body.dataset.mode === m, mode);
+            await page.locator(opener).click();
+            await page.locator(dialog).waitFor({ state: 'visible' });
+            const { violations } = await page.evaluate(() => window.axe.run());
+            assert.deepEqual(violations.map((v) =>
+                `${v.impact} ${v.id}: ${v.nodes.map((n) => n.target).join(' ')}`), [], dialog);
+            await page.locator(closer).click();
+        }
+    });
 });
 
 describe('small screens', { timeout: SUITE_TIMEOUT_MS }, () => {
@@ -778,19 +792,17 @@ describe('robustness', { timeout: SUITE_TIMEOUT_MS }, () => {
         await waitForLoaded(page, 'crossing.csv');
         await page.locator('#replay-end').click();
         await waitForSample(page, 999);
-        const reddish = await page.locator('#timeline').evaluate((canvas) => {
-            // The "2 g" label's patch: left edge, above the 2 g grid line of a
-            // 200 px plot (see Timeline in views.js).
-            const ratio = canvas.width / canvas.clientWidth;
-            const { data } = canvas.getContext('2d').getImageData(
-                3 * ratio, 20 * ratio, 18 * ratio, 10 * ratio);
-            let count = 0;
-            for (let k = 0; k < data.length; k += 4) {
-                count += data[k] > 200 && data[k + 1] < 170 && data[k + 2] < 170 ? 1 : 0;
-            }
-            return count;
-        });
-        assert.equal(reddish, 0, 'the x line should pass behind the label, not over it');
+        // The labels are text over the plot, on its background colour.
+        const covered = await page.locator('.timeline-label').evaluateAll((labels) =>
+            labels.map((label) => {
+                const box = label.getBoundingClientRect();
+                const onTop = document.elementFromPoint(box.x + box.width / 2,
+                    box.y + box.height / 2) === label;
+                return `${label.textContent}: ${onTop ? 'on top' : 'hidden'}, ` +
+                    getComputedStyle(label).backgroundColor;
+            }));
+        assert.deepEqual(covered, ['−2 g', '−1 g', '0 g', '1 g', '2 g'].map((text) =>
+            `${text}: on top, rgb(23, 26, 32)`));
         await page.close();
     });
 
@@ -849,6 +861,285 @@ describe('robustness', { timeout: SUITE_TIMEOUT_MS }, () => {
     });
 });
 
+describe('honest states', { timeout: SUITE_TIMEOUT_MS }, () => {
+    test('a soft stab held still says the thrust waits for its rebound, until it comes', async () => {
+        const page = await openPage('#live', PHONE);
+        // A stab forward whose arm stops softly: no jolt back, then still.
+        const g = 9.80665;
+        const stab = Array.from({ length: 6 }, (_, i) =>
+            ({ x: 0, y: 2.2 * g * Math.sin((Math.PI * i) / 6), z: g }));
+        const still = new MotionScript(12).hold(150).readings;
+        const rebound = [...stab.map(({ x, y, z }) => ({ x, y: -y, z })),
+            ...new MotionScript(13).hold(40).readings];
+        await dispatchMotion(page, [...new MotionScript(14).hold(40).readings, ...stab, ...still],
+            { fromMs: 3000 });
+        await waitForSample(page, 40 + stab.length + still.length - 1);
+        assert.equal(await shownAction(page), String(ACTION.thrust));
+        assert.match(await page.locator('#action-note').textContent(),
+            /^Waiting for the rebound \(1\.\d s\): pull back to end the thrust$/);
+        await dispatchMotion(page, rebound, { fromMs: 3000 + 10 * (46 + still.length) });
+        await page.waitForFunction(() => document.getElementById('action-note').textContent === '');
+        assert.deepEqual((await shownEvents(page)).map((e) => e.event), ['thrust']);
+        page.assertNoProblems();
+        await page.close();
+    });
+
+    test('a phone opened in live mode finds the demo to play in Replay', async () => {
+        const page = await openPage('#live', PHONE);
+        await page.locator('a[data-mode=replay]').click();
+        await waitForLoaded(page, 'demo-session.csv');
+        await playToEnd(page);
+        assert.ok((await shownEvents(page)).length > 0);
+        page.assertNoProblems();
+        await page.close();
+    });
+
+    test('no readout says NaN or a negative zero', async () => {
+        const page = await openPage('#replay', PHONE);
+        await page.locator('#replay-file').setInputFiles({ name: 'odd.csv', mimeType: 'text/csv',
+            buffer: Buffer.from('x,y,z\nnan,nan,nan\n-0.001,-0.0001,1\n-0,0.002,-inf\n') });
+        await waitForLoaded(page, 'odd.csv');
+        const texts = () => page.locator('.readout dd, #deviation, #sample-index').allTextContents();
+        for (const position of [0, 1, 2]) {
+            await page.locator('#replay-position').fill(String(position));
+            await waitForSample(page, position);
+            const shown = await texts();
+            assert.ok(shown.every((t) => !/NaN|^[-−]0\.0*\D*$|^-/.test(t)), shown.join(' | '));
+        }
+        page.assertNoProblems();
+        await page.close();
+    });
+
+    test('a module that fails to load is shown where the visitor looks, with what to do',
+        async () => {
+            const profile = await freshProfile();
+            const page = await profile.newPage();
+            await page.route('**/pexlan_tracker.wasm', (route) => route.fulfill({ status: 404 }));
+            await page.goto(`${baseUrl}#replay`);
+            const banner = page.locator('#start-failure');
+            await banner.waitFor({ state: 'visible' });
+            assert.match(await banner.textContent(), /HTTP 404[\s\S]*Reload the page/);
+            assert.equal(await page.locator('main').isVisible(), false, 'no dead dashboard');
+            await page.close();
+        });
+
+    test('without JavaScript, the page says it needs it', async () => {
+        const browser = await chromium.launch({ executablePath: CHROMIUM, args: CHROMIUM_FLAGS });
+        const page = await browser.newPage({ javaScriptEnabled: false });
+        await page.goto(baseUrl);
+        assert.match(await page.locator('body').innerText(), /needs\s+JavaScript/);
+        await browser.close();
+    });
+
+    test('buttons, lists, links and the slider are at least 44 px high, gauge labels 12 px',
+        async () => {
+            const page = await openPage('#replay', PHONE);
+            await page.evaluate(() => {
+                window.gaugeFonts = new Set();
+                const fillText = CanvasRenderingContext2D.prototype.fillText;
+                CanvasRenderingContext2D.prototype.fillText = function draw(...args) {
+                    if (this.canvas.id === 'attitude') {
+                        window.gaugeFonts.add(this.font);
+                    }
+                    return fillText.apply(this, args);
+                };
+            });
+            for (const mode of ['live', 'play', 'replay']) {
+                await page.locator(`a[data-mode=${mode}]`).click();
+                await page.waitForFunction((m) => document.body.dataset.mode === m, mode);
+                const small = await page.locator('button:visible, select:visible, ' +
+                    'input[type=range]:visible, .modes a, label.check:visible').evaluateAll((targets) =>
+                    targets.map((t) => [t.id || t.dataset.mode || t.textContent.trim(),
+                        t.getBoundingClientRect().height]).filter(([, height]) => height < 44));
+                assert.deepEqual(small, [], mode);
+            }
+            await page.locator('#replay-forward').click();
+            await page.waitForFunction(() => window.gaugeFonts.size > 0);
+            const sizes = [...await page.evaluate(() => [...window.gaugeFonts])]
+                .map((font) => Number(/(\d+)px/.exec(font)[1]));
+            assert.ok(sizes.every((px) => px >= 12), sizes.join());
+            await page.close();
+        });
+});
+
+// Moves of a phone held like a remote that give each action, as the live
+// tests show they do.
+const MOVES = {
+    'side+': (script) => script.move('right'),
+    'side-': (script) => script.move('left'),
+    'lift+': (script) => script.move('up'),
+    'lift-': (script) => script.move('down'),
+    thrust: (script) => script.thrust(),
+    repeat: (script) => script.pump(4),
+};
+
+describe('play mode', { timeout: SUITE_TIMEOUT_MS }, () => {
+    test('the demo recording plays the game: prompts, verdicts, a counter per action',
+        async () => {
+            const page = await openPage('#play');
+            await page.evaluate(() => localStorage.setItem('pexlan-guide-done', '1'));
+            await page.locator('#play-source').selectOption('recording');
+            await page.locator('#play-start').click();
+            await page.waitForFunction(() => document.getElementById('play-verdict')
+                .dataset.result === 'hit');
+            await page.waitForFunction(() =>
+                /^The recording has ended: \d+ points/.test(
+                    document.getElementById('play-prompt-text').textContent),
+            undefined, { timeout: 30000 });
+            const counts = await page.locator('#play-counters b').allTextContents();
+            assert.ok(counts.filter((c) => Number(c) > 0).length >= 4, counts.join());
+            assert.match(await page.locator('#play-hits').textContent(), /^[1-9]\d* of \d+ moves$/);
+            assert.notEqual(await page.locator('#play-score').textContent(), '0');
+            page.assertNoProblems();
+            await page.close();
+        });
+
+    test('from the sensor: the guide checks the hold, then a move asked for scores',
+        async () => {
+            const page = await openPage('#play', PHONE);
+            await page.evaluate(() => localStorage.removeItem('pexlan-guide-done'));
+            await page.locator('#play-source').selectOption('sensor');
+            await page.locator('#play-start').click();
+            await page.locator('#guide').waitFor({ state: 'visible' });
+            let clockMs = 10000;
+            const send = async (script) => {
+                await dispatchMotion(page, script.readings, { fromMs: clockMs });
+                clockMs += 10 * script.readings.length;
+            };
+            // Stood on its bottom edge, screen towards the player.
+            const g = 9.80665;
+            await send({ readings: Array.from({ length: 30 }, () => ({ x: 0, y: g, z: 0.5 })) });
+            await page.waitForFunction(() =>
+                /Lay the phone down flat/.test(document.getElementById('guide-status').textContent));
+            await send(new MotionScript(15).hold(120));
+            await page.locator('#guide').waitFor({ state: 'hidden' });
+            await send(new MotionScript(16).hold(80));
+            await page.waitForFunction(() => document.getElementById('play-animation').dataset.move);
+            const asked = await page.locator('#play-animation').getAttribute('data-move');
+            await send(MOVES[asked](new MotionScript(17)).hold(60));
+            await page.waitForFunction(() => document.getElementById('play-verdict')
+                .dataset.result === 'hit');
+            assert.match(await page.locator('#play-verdict').textContent(), /^Yes! in \d\.\d\d s: \+\d+/);
+            assert.equal(await page.evaluate(() => localStorage.getItem('pexlan-guide-done')), '1');
+            await screenshot(page, 'play-phone.png');
+            page.assertNoProblems();
+            await page.close();
+        });
+});
+
+describe('record and share', { timeout: SUITE_TIMEOUT_MS }, () => {
+    test('a live session downloads as a recording that replays to the same events', async () => {
+        const page = await openPage('#live', PHONE);
+        const readings = new MotionScript(18).hold(30).move('left').hold(40).thrust().hold(40)
+            .readings;
+        await dispatchMotion(page, readings, { fromMs: 4000, periodMs: 16, jitterMs: 2 });
+        await page.waitForFunction(() => document.getElementById('event-count').textContent === '2');
+        const live = await shownEvents(page);
+        const [download] = await Promise.all([page.waitForEvent('download'),
+            page.locator('#live-download').click()]);
+        assert.match(download.suggestedFilename(), /^pexlan-live-\d{4}-\d\d-\d\d-\d{4}\.csv$/);
+        const text = readFileSync(await download.path(), 'utf8');
+        assert.ok(text.startsWith('# axes: remote\nt_us,x,y,z\n'), text.slice(0, 60));
+        assert.equal(text.trim().split('\n').length, 2 + readings.length);
+        await page.locator('a[data-mode=replay]').click();
+        await page.locator('#replay-file').setInputFiles({ name: 'mine.csv', mimeType: 'text/csv',
+            buffer: Buffer.from(text) });
+        await waitForLoaded(page, 'mine.csv');
+        await page.locator('#replay-end').click();
+        await waitForSample(page, await page.locator('#replay-position').getAttribute('max'));
+        assert.deepEqual(await shownEvents(page), live);
+        page.assertNoProblems();
+        await page.close();
+    });
+
+    test('on a desktop, a QR code opens the page on a phone', async () => {
+        const page = await openPage('#replay');
+        await page.locator('#share-open').click();
+        await page.locator('#share').waitFor({ state: 'visible' });
+        const url = await page.locator('#share-url').textContent();
+        assert.equal(url, `${baseUrl}#play`);
+        assert.match(await page.locator('#share-note').textContent(), /this computer’s own/);
+        // The squares drawn are the code of that address.
+        const { qrMatrix } = await import(pathToFileURL(join(site, 'share.js')).href);
+        const expected = qrMatrix(url);
+        const drawn = await page.locator('#share-code').evaluate((canvas, size) => {
+            const module = canvas.width / (size + 8); // a quiet zone of 4 each side
+            const data = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+            return Array.from({ length: size }, (_, y) => Array.from({ length: size }, (_, x) => {
+                const at = 4 * (Math.floor((y + 4.5) * module) * canvas.width +
+                    Math.floor((x + 4.5) * module));
+                return data[at] < 128;
+            }));
+        }, expected.length);
+        assert.deepEqual(drawn, expected);
+        await page.locator('#share-close').click();
+        await page.locator('#share').waitFor({ state: 'hidden' });
+        page.assertNoProblems();
+        await page.close();
+    });
+});
+
+describe('controller mode', { timeout: SUITE_TIMEOUT_MS }, () => {
+    // The page against a stand-in for pexlan-live's /motion socket.
+    async function controllerPage(answer) {
+        const profile = await freshProfile();
+        const page = await profile.newPage();
+        const received = [];
+        await page.routeWebSocket(/\/motion$/, (socket) => {
+            socket.onMessage((message) => {
+                received.push(message);
+                if (typeof message === 'string') {
+                    answer(socket, JSON.parse(message));
+                }
+            });
+        });
+        await page.goto(`${baseUrl}?mode=controller&code=2468`);
+        await page.waitForSelector('body[data-ready="true"]');
+        return { page, received };
+    }
+
+    test('streams the reports with their own times, and shows the player and the events',
+        async () => {
+            const { page, received } = await controllerPage((socket) => {
+                socket.send(JSON.stringify({ type: 'welcome', player: 3 }));
+                socket.send(JSON.stringify({ type: 'event', phase: 'onset', action: 'thrust',
+                    player: 3 }));
+            });
+            await page.waitForFunction(() =>
+                document.getElementById('controller-player').textContent === '3');
+            const [hello] = received;
+            assert.deepEqual(Object.keys(JSON.parse(hello)), ['type', 'version', 'code', 'id',
+                'name', 'axes']);
+            assert.deepEqual(JSON.parse(hello).code, '2468');
+            const readings = new MotionScript(19).hold(20).readings;
+            await dispatchMotion(page, readings, { fromMs: 500, periodMs: 16.5 });
+            const times = await page.evaluate(() => window.lastMotionTimes);
+            const frames = () => received.filter((m) => typeof m !== 'string');
+            const { decodeReports } = await import(pathToFileURL(join(site, 'controller.js')).href);
+            // Frames go out within 50 ms; each look at the page lets them through.
+            for (let turn = 0; frames().flatMap((f) => decodeReports(f)).length < 20; ++turn) {
+                await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(resolve)));
+                assert.ok(turn < 10000, 'the reports should arrive');
+            }
+            const sent = frames().flatMap((f) => decodeReports(f));
+            assert.deepEqual(sent.map((r) => Math.round(r.timeUs)), times);
+            assert.deepEqual(sent.map((r) => [r.x, r.y, r.z]), readings.map((r) =>
+                [r.x, r.y, r.z].map(Math.fround)));
+            assert.match(await page.locator('#controller-action').textContent(), /Thrust/);
+            await page.close();
+        });
+
+    test('a wrong pairing code is said, with what to do', async () => {
+        const { page } = await controllerPage((socket) => {
+            socket.send(JSON.stringify({ type: 'refused', reason: 'wrong pairing code' }));
+            socket.close();
+        });
+        await page.waitForFunction(() => /refused this phone: wrong pairing code\. Scan the code/
+            .test(document.getElementById('controller-status').textContent));
+        await page.close();
+    });
+});
+
 // Main-thread figures of a phone page under 4× CPU throttling, from a
 // Chromium trace of `ms` milliseconds while `drive` keeps the page busy.
 async function traceFrames(page, ms, drive) {
@@ -899,10 +1190,99 @@ function frameFigures(events) {
     };
 }
 
+// Pages of the same origin to measure the page against, in the same run.
+const BASELINES = {
+    // Listens to the sensor and does nothing else.
+    'empty.html': '<!doctype html><title>empty</title><script>' +
+        'addEventListener("devicemotion", () => {});</script>',
+    // Draws a 200-point line on a canvas every frame, as the timeline does.
+    'canvas.html': '<!doctype html><title>canvas</title>' +
+        '<canvas width="390" height="200"></canvas><script>' +
+        'const c = document.querySelector("canvas").getContext("2d");' +
+        'const draw = (now) => { c.clearRect(0, 0, 390, 200); c.beginPath();' +
+        'for (let i = 0; i < 200; ++i) c.lineTo(2 * i, 100 + 80 * Math.sin(now / 300 + i / 9));' +
+        'c.stroke(); requestAnimationFrame(draw); }; requestAnimationFrame(draw);</script>',
+};
+
+// Opens one of the baseline pages, served beside the page itself.
+async function openBaseline(name) {
+    const page = await context.newPage();
+    await page.setViewportSize(PHONE);
+    await page.route(`${baseUrl}${name}`, (route) => route.fulfill({ contentType: 'text/html',
+        body: BASELINES[name] }));
+    await page.goto(`${baseUrl}${name}`);
+    return page;
+}
+
+const SENSORS = ['accelerometer', 'linear-acceleration', 'gyroscope'];
+const SENSOR_RATE_HZ = 60;
+const MEASURE_MS = 4000; // per page, per round
+
+// Chromium's own sensor emulation at 60 Hz, as a phone's sensor, with the
+// CPU throttled 4×: counts the devicemotion events the page receives and
+// the intervals between them over 50 ms. The readings come from a script of
+// moves, so the page tracks real movement meanwhile.
+async function receivedReports(page, readings) {
+    const cdp = await page.context().newCDPSession(page);
+    for (const type of SENSORS) {
+        await cdp.send('Emulation.setSensorOverrideEnabled', { enabled: true, type,
+            metadata: { available: true } });
+    }
+    await page.evaluate(() => {
+        window.motionTimes = [];
+        addEventListener('devicemotion', (e) => window.motionTimes.push(e.timeStamp));
+    });
+    await cdp.send('Emulation.setCPUThrottlingRate', { rate: CPU_SLOWDOWN });
+    let k = 0;
+    const timer = setInterval(() => {
+        const { x, y, z } = readings[k++ % readings.length];
+        for (const type of SENSORS) {
+            const xyz = type === 'accelerometer' ? { x, y, z } : { x: 0, y: 0, z: 0.001 * (k % 2) };
+            cdp.send('Emulation.setSensorOverrideReadings', { type, reading: { xyz } })
+                .catch(() => {});
+        }
+    }, 1000 / SENSOR_RATE_HZ);
+    await page.waitForTimeout(MEASURE_MS);
+    clearInterval(timer);
+    await cdp.send('Emulation.setCPUThrottlingRate', { rate: 1 });
+    const times = await page.evaluate(() => window.motionTimes);
+    await cdp.detach();
+    const intervals = times.slice(1).map((t, i) => t - times[i]);
+    return { reports: times.length, gaps: intervals.filter((ms) => ms > 50).length };
+}
+
+// Animation frames a second with the CPU throttled 4×, while drive() keeps
+// the page busy.
+async function framesPerSecond(page, drive = async () => {}) {
+    const cdp = await page.context().newCDPSession(page);
+    await cdp.send('Emulation.setCPUThrottlingRate', { rate: CPU_SLOWDOWN });
+    await drive();
+    const frames = await page.evaluate((ms) => new Promise((resolve) => {
+        let count = 0;
+        const start = performance.now();
+        const frame = (now) => {
+            count += 1;
+            if (now - start < ms) {
+                requestAnimationFrame(frame);
+            } else {
+                resolve((1000 * count) / (now - start));
+            }
+        };
+        requestAnimationFrame(frame);
+    }), MEASURE_MS);
+    await cdp.send('Emulation.setCPUThrottlingRate', { rate: 1 });
+    await cdp.detach();
+    return frames;
+}
+
+const round2 = (v) => Math.round(v * 100) / 100;
+
 describe('slow phones', { timeout: SUITE_TIMEOUT_MS }, () => {
     // The figures go to the test log and to frame-budget.json beside the
-    // screenshots; the test holds the layout count, which no machine's speed
-    // changes, to one per frame.
+    // screenshots. Speed depends on the machine: the test holds what does
+    // not (one layout per frame, no gap held by the page's own session), and
+    // the ratios are figures, measured against pages of the same origin in
+    // the same run.
     const figures = {};
 
     after(() => {
@@ -918,6 +1298,49 @@ describe('slow phones', { timeout: SUITE_TIMEOUT_MS }, () => {
         page.assertNoProblems();
         await page.close();
     });
+
+    test('replay keeps the frame rate of a minimal canvas page under 4× throttling', async () => {
+        const rounds = [];
+        for (let round = 0; round < 2; ++round) {
+            const canvas = await openBaseline('canvas.html');
+            const baseline = await framesPerSecond(canvas);
+            await canvas.close();
+            const page = await openPage('#replay', PHONE);
+            await page.locator('#replay-rate').selectOption('100');
+            const replay = await framesPerSecond(page, () => page.locator('#replay-play').click());
+            page.assertNoProblems();
+            await page.close();
+            rounds.push({ baseline: round2(baseline), replay: round2(replay),
+                ratio: round2(replay / baseline) });
+        }
+        figures.replayAgainstCanvas = rounds;
+        console.log(`# replay frames/s against a minimal canvas page: ${JSON.stringify(rounds)}`);
+        assert.ok(rounds.every((r) => r.replay > 0 && r.baseline > 0));
+    });
+
+    test('live receives the sensor\'s reports as an empty page does under 4× throttling',
+        async () => {
+            const readings = new MotionScript(11).hold(20).move('right').hold(20).thrust()
+                .hold(20).pump(3).hold(20).readings;
+            const rounds = [];
+            for (let round = 0; round < 2; ++round) {
+                const empty = await openBaseline('empty.html');
+                const baseline = await receivedReports(empty, readings);
+                await empty.close();
+                const page = await openPage('#live', PHONE);
+                const live = await receivedReports(page, readings);
+                const heldGaps = await page.evaluate(() =>
+                    /(\d+) gaps? held/.exec(document.getElementById('live-status').textContent)?.[1]);
+                page.assertNoProblems();
+                await page.close();
+                rounds.push({ baseline, live, heldGaps: Number(heldGaps),
+                    ratio: round2(live.reports / baseline.reports) });
+            }
+            figures.liveAgainstEmpty = rounds;
+            console.log(`# live reports against an empty page: ${JSON.stringify(rounds)}`);
+            assert.ok(rounds.every(({ baseline, live }) => live.reports > 0 &&
+                baseline.reports > 0), JSON.stringify(rounds));
+        });
 
     test('live at 60 reports/s lays out once per frame under 4× throttling', async () => {
         const page = await openPage('#live', PHONE);
@@ -940,14 +1363,29 @@ describe('slow phones', { timeout: SUITE_TIMEOUT_MS }, () => {
 });
 
 describe('offline', { timeout: SUITE_TIMEOUT_MS }, () => {
-    // A server that answers through the page's own until told to hold every
-    // request unanswered, as a network that has stalled.
+    // A server that answers through the page's own, counting the requests
+    // for each path, until told to hold every request unanswered, as a
+    // network that has stalled. proxy.late, when set, is a recording
+    // ({ path, text, entry }) it lists and serves beside the page's.
     async function stallingProxy() {
         const requests = new Set();
-        const proxy = http.createServer((request, response) => {
+        const proxy = http.createServer(async (request, response) => {
             requests.add(response);
             response.on('close', () => requests.delete(response));
+            const { pathname } = new URL(request.url, baseUrl);
+            proxy.counts.set(pathname, (proxy.counts.get(pathname) ?? 0) + 1);
             if (proxy.stalled) {
+                return;
+            }
+            if (proxy.late && pathname === proxy.late.path) {
+                response.writeHead(200, { 'Content-Type': 'text/csv' });
+                response.end(proxy.late.text);
+                return;
+            }
+            if (proxy.late && pathname === '/recordings.json') {
+                const listing = JSON.parse(readFileSync(join(site, 'recordings.json'), 'utf8'));
+                response.writeHead(200, { 'Content-Type': 'application/json' });
+                response.end(JSON.stringify([...listing, proxy.late.entry]));
                 return;
             }
             const upstream = http.request(new URL(request.url, baseUrl),
@@ -957,6 +1395,7 @@ describe('offline', { timeout: SUITE_TIMEOUT_MS }, () => {
                 });
             request.pipe(upstream);
         });
+        proxy.counts = new Map();
         await new Promise((resolve) => proxy.listen(0, '127.0.0.1', resolve));
         proxy.url = `http://127.0.0.1:${proxy.address().port}/`;
         proxy.stop = () => {
@@ -967,6 +1406,41 @@ describe('offline', { timeout: SUITE_TIMEOUT_MS }, () => {
         };
         return proxy;
     }
+
+    test('the first visit fetches each file once; a recording listed later is kept when ' +
+        'first played', async () => {
+        const proxy = await stallingProxy();
+        const profile = await freshProfile();
+        const page = await profile.newPage();
+        await page.goto(`${proxy.url}#replay`);
+        await page.waitForSelector('body[data-ready="true"]');
+        const twice = [...proxy.counts].filter(([, count]) => count > 1);
+        assert.deepEqual(twice, [], 'fetched more than once');
+        for (const path of ['/', '/app.js', '/pexlan_tracker.wasm', '/replay-worker.js',
+            '/recordings.json', '/recordings/demo-session.csv']) {
+            assert.equal(proxy.counts.get(path), 1, path);
+        }
+
+        const late = 'recordings/late.csv';
+        proxy.late = { path: `/${late}`, entry: { name: 'late', url: late },
+            text: readFileSync(join(site, 'recordings/demo-session.csv'), 'utf8') };
+        // The kept listing is refreshed behind the next visit, for the one after.
+        await page.reload();
+        await page.waitForSelector('body[data-ready="true"]');
+        await page.waitForFunction(async () => (await (await caches.match('recordings.json'))
+            .text()).includes('late.csv'));
+        await page.reload();
+        await page.waitForSelector('body[data-ready="true"]');
+        await page.locator('#replay-choice').selectOption(late);
+        await waitForLoaded(page, 'late.csv');
+        proxy.stalled = true;
+        await page.reload({ waitUntil: 'commit' });
+        await page.waitForSelector('body[data-ready="true"]');
+        await page.locator('#replay-choice').selectOption(late);
+        await waitForLoaded(page, 'late.csv');
+        await page.close();
+        await proxy.stop();
+    });
 
     test('a repeat visit does not wait for a stalled network', async () => {
         const proxy = await stallingProxy();

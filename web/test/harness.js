@@ -1,5 +1,6 @@
 // What the web tests share: where the built page and the native driver are,
 // and how to run the native library over a stream.
+import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
 import { existsSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
@@ -73,6 +74,104 @@ export function runNative(samples) {
     }
     return out;
 }
+
+// The bits of a float32 array's entries, read in place, so that no NaN has to
+// pass through a JavaScript number to be compared.
+export const bitsOf = (floats) => new Uint32Array(floats.buffer, floats.byteOffset, floats.length);
+
+const REPORT_BYTES = 24; // PexlanSportsReport, as the native driver reads it
+const TRACKED_BYTES = 48; // PexlanSportsTrackedSample, as it writes them
+const EVENT_BYTES = 56; // PexlanSportsEvent
+const COUNT_BYTES = 8; // uint64 before the samples and before the events
+
+// The native session over reports ({ times, values }, as Session.push takes
+// them), pushed one at a time through the C API's callbacks: the columns and
+// events Session.push returns (its events followed by finish()'s), and the
+// counters.
+export function runNativeSession({ times, values }, { rateHz, maxGapUs, axes }) {
+    const records = new DataView(new ArrayBuffer(times.length * REPORT_BYTES));
+    for (let i = 0; i < times.length; ++i) {
+        records.setBigInt64(i * REPORT_BYTES, BigInt(times[i]), true);
+        for (let axis = 0; axis < 3; ++axis) {
+            records.setFloat32(i * REPORT_BYTES + 8 + 4 * axis, values[3 * i + axis], true);
+        }
+    }
+    const bytes = runDriver('reports', new Uint8Array(records.buffer),
+        [String(rateHz), String(maxGapUs), axes]);
+    const view = new DataView(bytes.buffer, bytes.byteOffset, bytes.byteLength);
+    const count = Number(view.getBigUint64(0, true));
+    const out = {
+        times: new Float64Array(count),
+        values: new Float32Array(3 * count),
+        deviation: new Float32Array(count),
+        action: new Int32Array(count),
+        pitch: new Float32Array(count),
+        roll: new Float32Array(count),
+        absLift: new Float32Array(count),
+    };
+    for (let i = 0; i < count; ++i) {
+        const at = COUNT_BYTES + i * TRACKED_BYTES;
+        out.times[i] = Number(view.getBigInt64(at + 8, true));
+        for (let axis = 0; axis < 3; ++axis) {
+            out.values[3 * i + axis] = view.getFloat32(at + 16 + 4 * axis, true);
+        }
+        out.deviation[i] = view.getFloat32(at + 28, true);
+        out.action[i] = view.getInt32(at + 32, true);
+        out.pitch[i] = view.getFloat32(at + 36, true);
+        out.roll[i] = view.getFloat32(at + 40, true);
+        out.absLift[i] = view.getFloat32(at + 44, true);
+    }
+    let at = COUNT_BYTES + count * TRACKED_BYTES;
+    const eventCount = Number(view.getBigUint64(at, true));
+    at += COUNT_BYTES;
+    const phases = [undefined, 'onset', 'end'];
+    const events = Array.from({ length: eventCount }, (_, i) => {
+        const e = at + i * EVENT_BYTES;
+        return {
+            phase: phases[view.getInt32(e, true)],
+            action: view.getInt32(e + 4, true),
+            firstIndex: Number(view.getBigUint64(e + 8, true)),
+            lastIndex: Number(view.getBigUint64(e + 16, true)),
+            durationSamples: Number(view.getBigUint64(e + 24, true)),
+            firstUs: Number(view.getBigInt64(e + 32, true)),
+            lastUs: Number(view.getBigInt64(e + 40, true)),
+            peakDeviation: view.getFloat32(e + 48, true),
+            peakAbsLift: view.getFloat32(e + 52, true),
+        };
+    });
+    at += eventCount * EVENT_BYTES;
+    const counter = (offset) => Number(view.getBigUint64(at + offset, true));
+    const counters = {
+        accepted: counter(0),
+        dropped: counter(8),
+        heldGaps: counter(16),
+        nonFinite: counter(24),
+        samples: counter(32),
+        firstUs: Number(view.getBigInt64(at + 40, true)),
+        lastUs: Number(view.getBigInt64(at + 48, true)),
+        inputRateHz: view.getFloat64(at + 56, true),
+        sharedTime: counter(64),
+    };
+    return { out, events, counters };
+}
+
+// Bit for bit, NaN payloads included, with the first difference named.
+export function assertSameColumns(actual, expected, keys) {
+    for (const key of keys) {
+        const bits = (array) => (array instanceof Float32Array ? bitsOf(array) : array);
+        const a = bits(actual[key]);
+        const e = bits(expected[key]);
+        assert.equal(a.length, e.length, `${key}: ${a.length} values, natively ${e.length}`);
+        const i = a.findIndex((value, k) => value !== e[k]);
+        if (i >= 0) {
+            assert.fail(`${key}[${i}] is ${actual[key][i]} in WebAssembly but ` +
+                `${expected[key][i]} natively`);
+        }
+    }
+}
+
+export const GRID_KEYS = ['times', 'values'];
+export const TRACKED_KEYS = [...GRID_KEYS, 'deviation', 'action', 'pitch', 'roll', 'absLift'];
 
 // Text for one float32 sample value that reads back to the same bits.
 function sampleText(value) {

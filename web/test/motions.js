@@ -72,10 +72,13 @@ export class MotionScript {
     }
 }
 
-// The tracker's axes for a reading (see the page's README section): x to the
-// left edge, y back towards the hand, z out of the screen; in g.
+// The tracker's axes for a reading, as the library's "browser" map gives
+// them: x to the left edge, y back towards the hand, z out of the screen; in
+// g. A reading reaches the library as float32 values, mapped in double and
+// rounded once.
+const f = Math.fround;
 export const trackerAxes = ({ x, y, z }) =>
-    [-x / STANDARD_GRAVITY, -y / STANDARD_GRAVITY, z / STANDARD_GRAVITY];
+    [f(-f(x) / STANDARD_GRAVITY), f(-f(y) / STANDARD_GRAVITY), f(f(z) / STANDARD_GRAVITY)];
 
 export function toFloat32Samples(readings) {
     return Float32Array.from(readings.flatMap(trackerAxes));

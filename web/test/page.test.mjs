@@ -85,3 +85,32 @@ test('the deviation meter marks the library\'s thresholds', async () => {
         assert.ok(why.startsWith(`${g} g`), why);
     }
 });
+
+// The files a module reaches, itself included: its imports and the
+// workers it starts (new URL('x.js', import.meta.url)), followed.
+function reachedFrom(site, entry, reached = new Set()) {
+    if (reached.has(entry)) {
+        return reached;
+    }
+    reached.add(entry);
+    const text = readFileSync(join(site, entry), 'utf8');
+    const named = [...text.matchAll(/from '\.\/([\w.-]+\.js)'|new URL\('([\w.-]+\.(?:js|wasm))'/g)];
+    for (const [, imported, url] of named) {
+        if (url?.endsWith('.wasm')) {
+            reached.add(url);
+        } else {
+            reachedFrom(site, imported ?? url, reached);
+        }
+    }
+    return reached;
+}
+
+test('the offline copy keeps every file the page reaches, and no other', () => {
+    const site = siteDirectory();
+    const sw = readFileSync(join(site, 'sw.js'), 'utf8');
+    const listed = JSON.parse(/const PAGE = (\[[^\]]*\]);/.exec(sw)[1].replace(/'/g, '"')
+        .replace(/,\s*\]/, ']'));
+    const reached = reachedFrom(site, 'app.js');
+    assert.deepEqual([...listed].sort(),
+        ['./', 'style.css', 'recordings.json', ...reached].sort());
+});

@@ -1,0 +1,37 @@
+// What the WebSocket servers share: a connection's queue of text messages
+// waiting for libwebsockets to say the socket is writable, bounded so that
+// a peer that does not read cannot grow the process.
+#ifndef PEXLAN_BRIDGE_WS_CONNECTIONS_H
+#define PEXLAN_BRIDGE_WS_CONNECTIONS_H
+
+#include <libwebsockets.h>
+
+#include <cstddef>
+#include <deque>
+#include <string>
+
+namespace pexlan::bridge {
+
+class OutgoingText {
+  public:
+    explicit OutgoingText(std::size_t limit) : limit_(limit) {}
+
+    // Queues `text` and asks for a writable callback; false, queueing
+    // nothing, when the queue is full.
+    bool push(lws* wsi, std::string text);
+    // Writes the oldest message, when there is one; false when the write
+    // failed and the connection must close.
+    bool writeOne(lws* wsi);
+    bool empty() const { return queue_.empty(); }
+
+  private:
+    std::size_t limit_;
+    std::deque<std::string> queue_;
+};
+
+// The path a WebSocket connection asked for, "" when unknown.
+std::string requestPath(lws* wsi);
+
+}  // namespace pexlan::bridge
+
+#endif  // PEXLAN_BRIDGE_WS_CONNECTIONS_H
