@@ -557,6 +557,43 @@ TEST(ReportTiming, DelayIsTheExcessOverTheQuickestReport) {
     timing.takeDelayUs();
 }
 
+// A recording names its map so that it reads back to the same rotation and
+// sign: by name where it has one, else as signed axes.
+TEST(AxisText, NamesEachMapSoThatItReadsBack) {
+    pexlan_sports::AxisMap custom;
+    const int sourceAxis[3] = {0, 2, 1};
+    const int sign[3] = {-1, 1, 1};
+    ASSERT_EQ(pexlan_sports::AxisMap::custom(sourceAxis, sign, 1.0, custom),
+              pexlan_sports::InputStatus::ok);
+    const int turned[3] = {1, 0, 2};
+    pexlan_sports::AxisMap turnedMap;
+    ASSERT_EQ(pexlan_sports::AxisMap::custom(turned, sign, standardGravity, turnedMap),
+              pexlan_sports::InputStatus::ok);
+    const struct {
+        pexlan_sports::AxisMap map;
+        const char* name;
+    } cases[] = {
+        {pexlan_sports::AxisMap::remote(), "remote"},
+        {pexlan_sports::AxisMap::sdl(), "sdl"},
+        {pexlan_sports::AxisMap::dsu(), "dsu"},
+        {pexlan_sports::AxisMap::browser(), "browser"},
+        {pexlan_sports::AxisMap::android(), "browser"},  // the same map
+        {pexlan_sports::AxisMap::browser().opposite(), "browser:opposite"},
+        {pexlan_sports::AxisMap::ios(), "ios"},
+        {custom, "-x,+z,+y"},  // SDL's rotation in g: a DSU server's without its sign
+        {turnedMap.opposite(), "-y,+x,+z:opposite"},
+    };
+    for (const auto& c : cases) {
+        const std::string name = axisMapName(c.map);
+        EXPECT_EQ(name, c.name);
+        pexlan_sports::AxisMap read;
+        std::string error;
+        ASSERT_TRUE(parseAxisMap(name, read, error, c.map.unitsPerG())) << name << ": " << error;
+        EXPECT_EQ(axisMapText(read), axisMapText(c.map)) << name;
+        EXPECT_EQ(read.unitsPerG(), c.map.unitsPerG()) << name;
+    }
+}
+
 TEST(AxisText, ReadsSignedAxesAndRefusesMirrors) {
     pexlan_sports::AxisMap map;
     std::string error;
