@@ -25,6 +25,7 @@
 #include "live_command.h"
 #include "live_display.h"
 #include "live_session.h"
+#include "pexlan_sports_recording.h"
 #include "recordings.h"
 #include "report_timing.h"
 #include "sdl_controllers.h"
@@ -345,6 +346,8 @@ TEST_F(LiveSdl, TerminalShowsEventLinesAndTheSummary) {
     EXPECT_EQ(shown.find("controller,action"), std::string::npos) << shown;
 }
 
+// The recording holds the reports as SDL gave them, in its axes and m/s^2,
+// and says so, so that the replay maps each once, as the live session did.
 TEST_F(LiveSdl, RecordingReplaysToTheEventsShownLive) {
     pushSession("mixed_session.csv");
     TemporaryFile out;
@@ -353,7 +356,18 @@ TEST_F(LiveSdl, RecordingReplaysToTheEventsShownLive) {
     options.recordPath = file("recording.csv").string();
     ASSERT_EQ(runLive(options, out.get(), virtualPadHasAccelerometer), 0);
 
-    const std::string replayed = replayEvents("--resample 100 --time-unit us", options.recordPath);
+    const std::string recorded = readFile(options.recordPath);
+    const SensorReport first = renderAsSdlReports(sessionPath("mixed_session.csv")).front();
+    char row[PEXLAN_SPORTS_RECORDING_ROW_BYTES];
+    const PexlanSportsRecordingFormat inMs2 = {PEXLAN_SPORTS_TIME_US, PEXLAN_SPORTS_ACCEL_MS2,
+                                               nullptr};
+    pexlan_sports_recording_format_row(&inMs2, static_cast<std::int64_t>(first.timeUs),
+                                       first.metresPerSecond2[0], first.metresPerSecond2[1],
+                                       first.metresPerSecond2[2], row, sizeof row);
+    const std::string start = std::string("# axes: sdl\nt_us,x_ms2,y_ms2,z_ms2\n") + row;
+    EXPECT_EQ(recorded.substr(0, start.size()), start);
+
+    const std::string replayed = replayEvents("--resample 100", options.recordPath);
     const std::vector<std::string> event = {"action",           "first_sample",    "last_sample",
                                             "peak_deviation_g", "peak_abs_lift_g", "first_t_us",
                                             "last_t_us"};
