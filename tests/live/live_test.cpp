@@ -27,6 +27,7 @@
 #include "live_session.h"
 #include "pexlan_sports_recording.h"
 #include "recordings.h"
+#include "report_recorder.h"
 #include "report_timing.h"
 #include "sdl_controllers.h"
 #include "virtual_pad.h"
@@ -551,6 +552,35 @@ TEST(Recordings, EachPlayerAndConnectionGoesBesideTheFile) {
             EXPECT_EQ(path.value_or("(none)"), c.expected);
         }
     }
+}
+
+// A recording holds each report as its source gave it, under the map the
+// source's session applies and the units that map takes, its time as the
+// signed microseconds it is.
+TEST(ReportRecorder, WritesReportsAsGivenUnderTheirMapAndUnits) {
+    const struct {
+        pexlan_sports::AxisMap axes;
+        const char* header;
+    } cases[] = {
+        {pexlan_sports::AxisMap::sdl(), "# axes: sdl\nt_us,x_ms2,y_ms2,z_ms2\n"},
+        {pexlan_sports::AxisMap::dsu(), "# axes: dsu\nt_us,x,y,z\n"},
+        {pexlan_sports::AxisMap::browser().opposite(),
+         "# axes: browser:opposite\nt_us,x_ms2,y_ms2,z_ms2\n"},
+    };
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() /
+                                         ("pexlan_recorder_test_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    const std::string path = (folder / "recording.csv").string();
+    const float values[3] = {0.1f, -9.80665f, -0.0f};
+    for (const auto& c : cases) {
+        ReportRecorder recorder(path);
+        recorder.tellThrough([](const std::string&) {});
+        recorder.start(c.axes);
+        recorder.add(-20000, values);
+        ASSERT_TRUE(recorder.commit());
+        EXPECT_EQ(readFile(path), std::string(c.header) + "-20000,0.1,-9.80665,-0\n");
+    }
+    std::filesystem::remove_all(folder);
 }
 
 // The delay is each report's excess over the quickest offset between the
