@@ -64,9 +64,11 @@ bool hasPage(const std::string& folder) {
     return ::stat((folder + "/index.html").c_str(), &info) == 0;
 }
 
-// The addresses a phone opens, the first also as a QR code.
-std::string phoneInstructions(int port, const std::string& code) {
-    std::vector<std::string> hosts = bridge::networkAddresses();
+// The addresses a phone opens, the first also as a QR code: the one
+// listened on, or else every address of this machine on a network.
+std::string phoneInstructions(const std::string& listened, int port, const std::string& code) {
+    std::vector<std::string> hosts =
+        listened.empty() ? bridge::networkAddresses() : std::vector<std::string>{listened};
     if (hosts.empty()) {
         hosts.emplace_back("localhost");
     }
@@ -95,6 +97,7 @@ bool startPhones(const LiveOptions& options, bridge::EventLoop& loop, Controller
     }
     bridge::PhoneServerSettings settings;
     settings.port = options.phonesPort;
+    settings.address = options.phonesAddress;
     settings.siteFolder = options.siteFolder.empty() ? installedSiteFolder() : options.siteFolder;
     settings.certificate = certificate->certificate;
     settings.key = certificate->key;
@@ -121,10 +124,12 @@ bool startPhones(const LiveOptions& options, bridge::EventLoop& loop, Controller
              (options.siteFolder.empty() ? installedSiteFolder() : options.siteFolder) +
              " (build it, or pass --site); phones can still connect");
     }
-    tell("phones: listening on every network interface, port " +
-         std::to_string(network.phones->port()) +
+    const std::string where = options.phonesAddress.empty()
+                                  ? "every network interface, port "
+                                  : options.phonesAddress + " only, port ";
+    tell("phones: listening on " + where + std::to_string(network.phones->port()) +
          " (--phones): only a phone with the pairing code can join");
-    tell(phoneInstructions(network.phones->port(), settings.pairingCode));
+    tell(phoneInstructions(options.phonesAddress, network.phones->port(), settings.pairingCode));
     return true;
 }
 
