@@ -214,7 +214,8 @@ void PhoneServer::hello(lws* wsi, Phone& phone, const std::string& text) {
         return;
     }
     if (!pairingCodeMatches(hello.code, settings_.pairingCode)) {
-        refuse(wsi, phone, "wrong pairing code: scan the code pexlan-live shows");
+        // The page adds what to do; a reason is only the reason.
+        refuse(wsi, phone, "wrong pairing code");
         return;
     }
     // The same phone, reloaded before its old connection was seen to close:
