@@ -245,19 +245,16 @@ describe('a phone in controller mode, playing with pexlan-live --phones',
                 await watchShownOnsets(page);
 
                 const reports = await play(page, cdp, sessionReadings());
-                // Once pexlan-live has recorded every report the page received,
-                // it has sent their events; wait for the page to show them.
                 const recording = join(work, 'phone.csv');
                 await until(() => lineCount(`${recording}.partial`) > reports,
                     `${reports} reports in the recording`);
-                const onsets = () => live.events.filter((line) => line.includes('"onset"'));
-                await until(async () => (await page.evaluate(() => window.shownOnsets.length)) ===
-                    onsets().length, 'the page to show every onset');
-                const shown = await page.evaluate(() => window.shownOnsets);
                 assert.deepEqual(page.problems, []);
-                await close();
-                await live.message(new RegExp(`#${player} disconnected`));
+                // Every event reaches the phone before pexlan-live closes its
+                // connection, and the page reads them before the close.
                 assert.equal(await live.stop(), 0, live.messages.join('\n'));
+                await page.waitForSelector('body[data-link="waiting"]');
+                const shown = await page.evaluate(() => window.shownOnsets);
+                await close();
 
                 const events = live.events.map((line) => JSON.parse(line));
                 assert.ok(events.every((e) => e.type === 'event' && e.version === 1 &&
