@@ -163,6 +163,11 @@ function(pexlan_sports_install_pkg_config name template macro_prefix)
         DESTINATION ${PEXLAN_SPORTS_INSTALL_PKGCONFIGDIR} COMPONENT development)
 endfunction()
 
+# Where the browser page is installed, relative to the prefix: pexlan-live
+# serves it from there unless told --site, so it is known without the
+# install rules too.
+set(PEXLAN_SPORTS_INSTALL_SITEDIR "${CMAKE_INSTALL_DATADIR}/pexlan-sports/site")
+
 if(NOT PEXLAN_SPORTS_INSTALL)
     return()
 endif()

@@ -365,6 +365,20 @@ class Phones(unittest.TestCase):
         self.live.stop()
 
 
+class PhonePage(unittest.TestCase):
+    def test_without_the_page_phones_are_told_where_it_was_looked_for(self):
+        NO_DEVICES["XDG_CONFIG_HOME"] = tempfile.mkdtemp()
+        live = Live("--events", *PHONES_ON_LOOPBACK)
+        self.addCleanup(live.kill)
+        live.wait_for_message("phones: open")
+        # Installed, the page is in share/pexlan-sports/site beside bin/.
+        installed = os.path.normpath(os.path.join(os.path.dirname(os.path.realpath(LIVE)), "..",
+                                                  "share", "pexlan-sports", "site"))
+        live.wait_for_message(f"no browser page at {installed}, where pexlan-live looks for it")
+        live.wait_for_message("give the page with --site FOLDER")
+        self.assertEqual(live.stop()[0], 3)
+
+
 class PhoneAxes(unittest.TestCase):
     def test_check_axes_takes_phones_too(self):
         folder = pathlib.Path(tempfile.mkdtemp())

@@ -34,7 +34,8 @@ struct LiveOptions {
     std::optional<int> gamesPort;         // the browser games' WebSocket; 0: any free port
 };
 
-// Where the page is installed.
+// Where the page is installed: share/pexlan-sports/site under the prefix
+// pexlan-live runs from.
 std::string installedSiteFolder();
 
 // Runs a session writing to `out`; messages go to standard error. Returns the

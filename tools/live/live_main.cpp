@@ -158,7 +158,9 @@ int main(int argc, char** argv) {
         ->check(CLI::ValidIPV4)
         ->needs(phones)
         ->type_name("ADDRESS");
-    app.add_option("--site", options.siteFolder, "Serve the page from FOLDER")
+    app.add_option("--site", options.siteFolder,
+                   "Serve the phones the page in FOLDER (default: share/pexlan-sports/site "
+                   "beside pexlan-live's bin folder, where it is installed)")
         ->check(CLI::ExistingDirectory)
         ->type_name("FOLDER");
     int gamesPort = 0;
