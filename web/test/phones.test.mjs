@@ -30,6 +30,9 @@ const SUITE_TIMEOUT_MS = 180000;
 // events name them.
 const REPLAY_COLUMNS = ['action', 'action_code', 'first_sample', 'last_sample', 'duration_samples',
     'peak_deviation_g', 'peak_abs_lift_g', 'first_t_us', 'last_t_us'];
+// pexlan-live's summary of the phones when one joined and sent nothing bad.
+const ONE_PHONE_PAIRED =
+    /phones: \d+ connections, 1 paired, \d+ refused, 0 messages dropped, (\d+) reports/;
 
 let site;
 let live;
@@ -110,7 +113,8 @@ function sessionReadings() {
 
 // A phone: a fresh browser whose motion sensor is emulated from the start
 // (devicemotion finds no sensor if the page listens first), ignoring the
-// certificate pexlan-live made for itself. Collects the page's errors.
+// certificate pexlan-live made for itself. Collects the page's errors; the
+// browser stays open until the suite ends.
 async function openPhone(url) {
     const browser = await launchFreshProfile(chromium, {
         viewport: { width: 390, height: 844 }, args: ['--ignore-certificate-errors'],
@@ -128,7 +132,7 @@ async function openPhone(url) {
     });
     await page.goto(url);
     await page.waitForSelector('body[data-ready="true"]');
-    return { page, cdp, close: browser.close };
+    return { page, cdp };
 }
 
 // Moves the phone through `readings` ([x, y, z] in m/s²), each held until
@@ -227,18 +231,17 @@ describe('a phone in controller mode, playing with pexlan-live --phones',
         test('a wrong pairing code is refused, and the page says so', async () => {
             const code = new URL(address).searchParams.get('code');
             const wrong = address.replace(`code=${code}`, `code=${code.slice(1)}x`);
-            const { page, close } = await openPhone(wrong);
+            const { page } = await openPhone(wrong);
             await page.waitForSelector('body[data-link="refused"]');
             assert.equal(await page.locator('#controller-status').textContent(),
                 'The PC refused this phone: wrong pairing code. Scan the code on the PC again.');
             assert.equal(await page.locator('#controller-player').textContent(), '–');
             assert.deepEqual(page.problems, []);
-            await close();
         });
 
         test('the page joins as a player, shows its events, and the recording replays to them',
             async () => {
-                const { page, cdp, close } = await openPhone(address);
+                const { page, cdp } = await openPhone(address);
                 await page.waitForSelector('body[data-link="joined"]');
                 const player = await page.locator('#controller-player').textContent();
                 await live.message(new RegExp(`#${player} .* \\(phone\\) connected`));
@@ -254,7 +257,6 @@ describe('a phone in controller mode, playing with pexlan-live --phones',
                 assert.equal(await live.stop(), 0, live.messages.join('\n'));
                 await page.waitForSelector('body[data-link="waiting"]');
                 const shown = await page.evaluate(() => window.shownOnsets);
-                await close();
 
                 const events = live.events.map((line) => JSON.parse(line));
                 assert.ok(events.every((e) => e.type === 'event' && e.version === 1 &&
@@ -266,8 +268,7 @@ describe('a phone in controller mode, playing with pexlan-live --phones',
                 assert.ok(expected.length >= 3, `too few onsets: ${live.events.join('\n')}`);
                 assert.deepEqual(shown, expected);
                 assert.deepEqual(replayedRows(recording), endRows(events));
-                const [, forwarded] = await live.message(
-                    /phones: \d+ connections, 1 paired, \d+ refused, 0 messages dropped, (\d+) reports/);
+                const [, forwarded] = await live.message(ONE_PHONE_PAIRED);
                 assert.ok(Number(forwarded) >= reports);
             });
     });
