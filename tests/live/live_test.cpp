@@ -24,55 +24,20 @@
 #include "live_display.h"
 #include "live_session.h"
 #include "sdl_controllers.h"
-#include "session_feed.h"
+#include "virtual_pad.h"
 
 namespace {
 using namespace pexlan::live;
+using namespace pexlan::live_test;
 
-const char* const virtualName = "pexlan virtual pad";
-constexpr double standardGravity = 9.80665;            // m/s^2 per g
-constexpr std::uint64_t reportPeriodUs = 4000;         // 250 Hz, as a DualShock 4 reports
-constexpr std::uint64_t deviceClockStartUs = 7000000;  // where the controller's clock stands
 constexpr int edgeToleranceSamples = 2;  // an event's edge after 250 Hz, against 100 Hz
 
-// Virtual controllers have no sensors in SDL 2.26; this one is said to have
-// an accelerometer, and the tests push its sensor events themselves.
-bool virtualPadHasAccelerometer(SDL_GameController* controller) {
-    const char* name = SDL_GameControllerName(controller);
-    return name != nullptr && std::string(name) == virtualName;
+std::string sessionPath(const std::string& session) {
+    return std::string(PEXLAN_SOURCE_DIR) + "/data/sessions/" + session;
 }
 
-struct SensorReport {
-    std::uint64_t timeUs;
-    float metresPerSecond2[3];  // SDL's axes
-};
-
-// A bundled session as a controller reporting at 250 Hz would deliver it
-// (jittered timestamps, lost reports, values interpolated between the
-// session's samples), in m/s^2 on SDL's axes: the inverse of the sdl map.
-std::vector<SensorReport> renderAsSdlReports(const std::string& session) {
-    using namespace pexlan::input_test;
-    const Rendering dualShock4 = {250, 0.0, 0.3, 0.05, 11};  // Hz, phase, jitter, drops, seed
-    std::vector<SensorReport> reports;
-    for (const pexlan_sports::Report& r :
-         renderReports(loadSession(std::string(PEXLAN_SOURCE_DIR) + "/data/sessions/" + session),
-                       dualShock4)) {
-        reports.push_back(
-            {deviceClockStartUs + static_cast<std::uint64_t>(r.tUs),
-             {static_cast<float>(-r.x * standardGravity), static_cast<float>(r.z * standardGravity),
-              static_cast<float>(r.y * standardGravity)}});
-    }
-    return reports;
-}
-
-void pushSensorReport(SDL_JoystickID id, const SensorReport& report) {
-    SDL_Event event{};
-    event.type = SDL_CONTROLLERSENSORUPDATE;
-    event.csensor.which = id;
-    event.csensor.sensor = SDL_SENSOR_ACCEL;
-    event.csensor.timestamp_us = report.timeUs;
-    std::copy(report.metresPerSecond2, report.metresPerSecond2 + 3, event.csensor.data);
-    ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError();
+void pushReport(SDL_JoystickID id, const SensorReport& report) {
+    ASSERT_TRUE(pushSensorReport(id, report)) << SDL_GetError();
 }
 
 // The three poses of --check-axes (flat, tip up, right edge down) as a
@@ -180,16 +145,10 @@ class LiveSdl : public ::testing::Test {
         std::filesystem::remove_all(folder_);
     }
 
-    SDL_JoystickID attachVirtualPad() {
-        SDL_VirtualJoystickDesc pad{};
-        pad.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
-        pad.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
-        pad.naxes = SDL_CONTROLLER_AXIS_MAX;
-        pad.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
-        pad.name = virtualName;
-        const int deviceIndex = SDL_JoystickAttachVirtualEx(&pad);
-        EXPECT_GE(deviceIndex, 0) << SDL_GetError();
-        return SDL_JoystickGetDeviceInstanceID(deviceIndex);
+    static SDL_JoystickID attachVirtualPad() {
+        const SDL_JoystickID id = pexlan::live_test::attachVirtualPad();
+        EXPECT_GE(id, 0) << SDL_GetError();
+        return id;
     }
 
     static void detach(SDL_JoystickID id) {
@@ -215,8 +174,8 @@ class LiveSdl : public ::testing::Test {
     // A bundled session as a virtual controller sends it, then Ctrl-C.
     SDL_JoystickID pushSession(const std::string& name) {
         const SDL_JoystickID pad = attachVirtualPad();
-        for (const SensorReport& report : renderAsSdlReports(name)) {
-            pushSensorReport(pad, report);
+        for (const SensorReport& report : renderAsSdlReports(sessionPath(name))) {
+            pushReport(pad, report);
         }
         pushQuit();
         return pad;
@@ -273,8 +232,7 @@ TEST_P(LiveSdlSessions, SessionAsSensorEventsGivesTheEventsReplayGives) {
     options.plainEvents = true;
     ASSERT_EQ(runLive(options, out.get(), virtualPadHasAccelerometer), 0);
 
-    const std::string replayed =
-        replayEvents("", std::string(PEXLAN_SOURCE_DIR) + "/data/sessions/" + GetParam());
+    const std::string replayed = replayEvents("", sessionPath(GetParam()));
     const std::vector<std::string> expected = columns(replayed, {"action"});
     ASSERT_FALSE(expected.empty());
     EXPECT_EQ(columns(out.text(), {"action"}), expected);
@@ -302,9 +260,9 @@ class LiveSdlCut : public LiveSdl {
     static constexpr std::uint64_t cutUs = deviceClockStartUs + 700000;  // sample 70
 
     void pushUntilTheCut(SDL_JoystickID pad) {
-        for (const SensorReport& report : renderAsSdlReports("mixed_session.csv")) {
+        for (const SensorReport& report : renderAsSdlReports(sessionPath("mixed_session.csv"))) {
             if (report.timeUs < cutUs) {
-                pushSensorReport(pad, report);
+                pushReport(pad, report);
             }
         }
     }
@@ -425,7 +383,7 @@ TEST_F(LiveSdl, ControllerWithoutAccelerometerGetsTheExplainedMessage) {
 TEST_F(LiveSdl, CheckAxesSaysWhichMapToPass) {
     const SDL_JoystickID pad = attachVirtualPad();
     for (const SensorReport& report : posesAsReports(pexlan_sports::AxisMap::sdl())) {
-        pushSensorReport(pad, report);
+        pushReport(pad, report);
     }
     LiveOptions options;
     options.checkAxes = true;

@@ -5,12 +5,19 @@
 #include <CLI/CLI.hpp>
 #include <cstdio>
 #include <optional>
+#include <string>
 
 namespace pexlan::tools {
 
 constexpr int exitSuccess = 0;
 constexpr int exitOutputFailed = 1;  // the input was fine, writing the result was not
 constexpr int exitBadInput = 2;      // bad arguments or malformed input
+
+// CLI11 check of a file to write: an empty path names none, and is refused
+// before anything is read or written.
+inline std::string nonEmptyPath(const std::string& path) {
+    return path.empty() ? std::string("an empty path names no file") : std::string();
+}
 
 // Parses the arguments. Returns the status to exit with when the command
 // should not run: after --help (success) or a usage error, reported on

@@ -4,6 +4,7 @@
 
 #include "axis_check.h"
 #include "command_line.h"
+#include "ending_signals.h"
 #include "live_session.h"
 #include "report_recorder.h"
 
@@ -21,6 +22,7 @@ int noController(const SdlControllers& controllers) {
 
 int checkAxes(const LiveOptions& options, std::FILE* out,
               SdlControllers::AccelerometerSwitch accelerometerSwitch) {
+    tools::deferEndingSignals();  // a signal ends the check as SDL_QUIT does
     AxisCheck check(out, options.axes);
     SdlControllers controllers(check, accelerometerSwitch);
     std::fprintf(out, "%s\n", waitingMessage);
@@ -36,6 +38,15 @@ int checkAxes(const LiveOptions& options, std::FILE* out,
     return exitCheckIncomplete;
 }
 
+// Where the reports go while the session runs, should it never end cleanly.
+void announceStaging(LiveDisplay& display, const ReportRecorder& recorder) {
+    const std::string& staged = recorder.output().stagedPath();
+    if (!staged.empty()) {
+        display.message("recording to " + staged + ", which becomes " + recorder.path() +
+                        " when the session ends");
+    }
+}
+
 int track(const LiveOptions& options, std::FILE* out,
           SdlControllers::AccelerometerSwitch accelerometerSwitch) {
     std::unique_ptr<ReportRecorder> recorder;
@@ -45,20 +56,29 @@ int track(const LiveOptions& options, std::FILE* out,
             return tools::exitOutputFailed;
         }
     }
+    // From here on a signal ends the session cleanly, recording committed.
+    tools::deferEndingSignals();
     LiveDisplay display(
         out, options.plainEvents ? LiveDisplay::Style::Plain : LiveDisplay::Style::Terminal);
+    if (recorder) {
+        recorder->tellThrough([&display](const std::string& text) { display.warning(text); });
+        announceStaging(display, *recorder);
+    }
     LiveSession session(display, recorder.get(), options.axes);
     SdlControllers controllers(session, accelerometerSwitch);
     display.message(waitingMessage);
     handleEvents(controllers, session, options.durationSeconds);
-    session.finish();
     if (!controllers.foundAccelerometer()) {
-        return noController(controllers);  // an empty recording is not published
+        if (recorder) {
+            recorder->discard();  // an empty recording is not published
+        }
+        return noController(controllers);
     }
-    if (recorder && !tools::commitReported("pexlan-live", recorder->output())) {
-        return tools::exitOutputFailed;
-    }
-    return tools::exitSuccess;
+    // The recording first: what is written to the terminal or a pipe next
+    // may fail, and must not cost it.
+    const bool recorded = !recorder || recorder->commit();
+    session.finish();
+    return recorded ? tools::exitSuccess : tools::exitOutputFailed;
 }
 }  // namespace
 

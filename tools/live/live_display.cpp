@@ -38,6 +38,10 @@ std::string eventLine(const ControllerEvent& e) {
 }
 }  // namespace
 
+void writeToStandardError(const std::string& text) {
+    std::fprintf(stderr, "pexlan-live: %s\n", text.c_str());
+}
+
 std::string eventCsvRow(const ControllerEvent& e) {
     std::string row = std::to_string(e.id) + ',';
     tools::appendEventCsv(row, e.event, true);
@@ -53,10 +57,17 @@ LiveDisplay::LiveDisplay(std::FILE* out, Style style) : out_(out), style_(style)
 
 void LiveDisplay::message(const std::string& text) {
     if (style_ == Style::Plain) {
-        std::fprintf(stderr, "pexlan-live: %s\n", text.c_str());
+        writeToStandardError(text);
         return;
     }
     writeAboveStatus(text);
+}
+
+void LiveDisplay::warning(const std::string& text) {
+    eraseStatus();
+    std::fflush(out_);  // the live lines are gone before the text shows
+    writeToStandardError(text);
+    drawStatus();
 }
 
 void LiveDisplay::event(const ControllerEvent& event) {

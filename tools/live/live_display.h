@@ -41,11 +41,16 @@ class LiveDisplay {
 
     // A message for the user: a controller came or went, a hint.
     void message(const std::string& text);
+    // Something that went wrong, on standard error, even on a terminal; the
+    // live lines are redrawn below it.
+    void warning(const std::string& text);
     void event(const ControllerEvent& event);
     // Redraws the live lines; plain output has none.
     void status(const std::vector<ControllerStatus>& controllers);
     // Text that ends the session, after the live lines are gone.
     void summary(const std::string& text);
+    // Nobody reads the output any more (a closed pipe, a hung-up terminal).
+    bool outputLost() const { return std::ferror(out_) != 0; }
 
   private:
     void eraseStatus();
@@ -57,6 +62,9 @@ class LiveDisplay {
     std::vector<std::string> statusLines_;
     int drawnLines_ = 0;  // status lines on the terminal now
 };
+
+// A message on standard error, under the tool's name.
+void writeToStandardError(const std::string& text);
 
 // The CSV row of an event line, as --events prints it.
 std::string eventCsvRow(const ControllerEvent& e);

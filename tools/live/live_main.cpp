@@ -6,6 +6,7 @@
 
 #include "axis_text.h"
 #include "command_line.h"
+#include "ending_signals.h"
 #include "live_command.h"
 #include "terminal.h"
 
@@ -33,16 +34,23 @@ Output (standard output):
                  summary go to standard error.
 --record FILE writes the first controller's reports as t_us,x,y,z (tracker
 axes, g); `pexlan-replay --resample 100 --time-unit us FILE` replays them to
-the same events. A regular file appears when the session ends; a FIFO gets
-the reports as they come.
+the same events. A regular file is written as the session goes to
+FILE.partial beside it, put on disk every second, and renamed to FILE when
+the session ends: after a kill -9, a crash or a power cut, FILE.partial
+holds all but about the last second. An existing FILE.partial is never
+overwritten. A FIFO gets the reports as they come. A write that fails (a
+full disk) is reported at once; the session goes on, and the file keeps the
+whole lines written before.
 
 --axes: sdl (the default) is -x,+z,+y: the tracker's x, y and z are minus
 SDL's x, SDL's z and SDL's y. --check-axes tells which map a controller needs.
 
-Exit status: 0 done; 1 the recording could not be written; 2 bad arguments;
-3 no controller with an accelerometer was found (the message says how to fix
-it); 4 --check-axes ended before the three poses. Ctrl-C ends a session
-cleanly, with its summary.
+Exit status: 0 done; 1 the recording could not be written (the message says
+what was kept, and where); 2 bad arguments; 3 no controller with an
+accelerometer was found (the message says how to fix it); 4 --check-axes
+ended before the three poses. Ctrl-C, SIGTERM, SIGHUP (the terminal closed),
+SIGQUIT and the reader of standard output going away end a session cleanly:
+the recording is committed first, then the summary shown.
 
 Example:
   pexlan-live --duration 60 --record session.csv
@@ -60,6 +68,7 @@ std::string checkAxisMap(const std::string& text) {
 // leave main: std::terminate then ends the program, as it should.
 // NOLINTNEXTLINE(bugprone-exception-escape)
 int main(int argc, char** argv) {
+    pexlan::tools::handleEndingSignals();
     CLI::App app{
         "Tracks the accelerometers of game controllers live through SDL, one tracker per "
         "controller, and shows their pitch, roll and events; records a controller's reports "
@@ -76,6 +85,7 @@ int main(int argc, char** argv) {
     auto* record = app.add_option("--record", options.recordPath,
                                   "Write the first controller's reports to FILE as t_us,x,y,z in g")
                        ->type_name("FILE")
+                       ->check(pexlan::tools::nonEmptyPath)
                        ->check([](const std::string& path) {
                            return path == "-" ? std::string(
                                                     "standard output carries the display; give a "

@@ -26,6 +26,8 @@ class LiveSession : public ControllerSink {
     void accelerometerReport(ControllerId id, std::uint64_t timeUs,
                              const float metresPerSecond2[3]) override;
     void tick() override;
+    // Nobody reads the display any more: the session has no one to show to.
+    bool done() const override { return display_.outputLost(); }
 
     // Ends every controller's open event and shows the summary.
     void finish();

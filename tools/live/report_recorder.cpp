@@ -1,21 +1,123 @@
 #include "report_recorder.h"
 
+#include <cstdio>
+#include <utility>
+
+#include "live_display.h"
 #include "number_text.h"
 
 namespace pexlan::live {
 
-ReportRecorder::ReportRecorder(const std::string& path) : output_(path) {
-    output_.write("t_us,x,y,z\n");
+namespace {
+// A report waits at most one tick (100 ms) to be written and then at most
+// this long to reach the disk: within a second in all.
+constexpr std::chrono::milliseconds syncEvery{900};
+constexpr double microsecondsPerSecond = 1e6;
+
+// The recording's first line: its columns.
+std::string headerLine() {
+    return "t_us,x,y,z\n";
 }
+}  // namespace
+
+ReportRecorder::ReportRecorder(const std::string& path)
+    : output_(path, "pexlan-live", tools::OutputFile::Staging::Partial),
+      tell_(writeToStandardError),
+      pending_(headerLine()),
+      nextSync_(Clock::now() + syncEvery) {}
 
 void ReportRecorder::add(std::uint64_t timeUs, const float g[3]) {
-    line_ = std::to_string(timeUs);
-    for (int axis = 0; axis < 3; ++axis) {
-        line_ += ',';
-        tools::appendFloat(line_, g[axis]);
+    if (stopped_) {
+        return;
     }
-    line_ += '\n';
-    output_.write(line_);
+    if (writtenReports_ + pendingReports_ == 0) {
+        firstUs_ = timeUs;
+    }
+    pending_ += std::to_string(timeUs);
+    for (int axis = 0; axis < 3; ++axis) {
+        pending_ += ',';
+        tools::appendFloat(pending_, g[axis]);
+    }
+    pending_ += '\n';
+    ++pendingReports_;
+    pendingLastUs_ = timeUs;
+}
+
+void ReportRecorder::flush() {
+    if (stopped_) {
+        return;
+    }
+    // Whole lines only: a failed write leaves the file at the end of the
+    // last one that succeeded.
+    if (!output_.write(pending_) || !output_.flush()) {
+        stop();
+        return;
+    }
+    pending_.clear();
+    writtenReports_ += pendingReports_;
+    pendingReports_ = 0;
+    writtenLastUs_ = pendingLastUs_;
+    const Clock::time_point now = Clock::now();
+    if (now >= nextSync_) {
+        nextSync_ = now + syncEvery;
+        if (!output_.sync()) {
+            stop();
+        }
+    }
+}
+
+void ReportRecorder::stop() {
+    stopped_ = true;
+    pending_ = std::string();
+    const std::string& file =
+        output_.stagedPath().empty() ? output_.displayName() : output_.stagedPath();
+    tell_(file + ": write failed: " + output_.error() + "; the recording stopped after " + held() +
+          ", the session goes on");
+}
+
+// "N reports (S s)": what the file holds.
+std::string ReportRecorder::held() const {
+    const double seconds = writtenReports_ == 0 ? 0.0
+                                                : static_cast<double>(writtenLastUs_ - firstUs_) /
+                                                      microsecondsPerSecond;
+    char text[64];
+    std::snprintf(text, sizeof text, "%llu reports (%.1f s)",
+                  static_cast<unsigned long long>(writtenReports_), seconds);
+    return text;
+}
+
+bool ReportRecorder::commit() {
+    flush();
+    if (stopped_) {
+        return keepWhatWasWritten();
+    }
+    if (output_.commit()) {
+        tell_("recorded " + held() + " to " + path());
+        return true;
+    }
+    if (output_.stagedPath().empty()) {
+        tell_(path() + ": write failed: " + output_.error());
+    } else {
+        tell_(path() + ": cannot commit the recording: " + output_.error() + "; its " + held() +
+              " are kept in " + output_.stagedPath());
+    }
+    return false;
+}
+
+// After a failed write: what the file holds stays, under the name it has,
+// unless it holds nothing.
+bool ReportRecorder::keepWhatWasWritten() {
+    if (writtenReports_ == 0) {
+        discard();
+        tell_(path() + ": nothing was recorded");
+    } else if (output_.streams()) {
+        discard();  // closes it
+        tell_(path() + ": holds only the first " + held() + " of the session");
+    } else {
+        tell_(path() + ": not written; " + output_.stagedPath() + " holds the first " + held() +
+              " of the session");
+    }
+    return false;
 }
 
 }  // namespace pexlan::live

@@ -2,13 +2,24 @@
 // tracker's axes, as t_us,x,y,z in g, so that the session can be replayed
 // through the same resampling later.
 //
-// Written as every tool writes its output: a regular file appears complete
-// when the session ends cleanly, or not at all; a FIFO or a device gets the
-// reports as they arrive, so that a reader sees them live.
+// Nothing recorded is lost to the ways a session ends:
+//  - A regular file is written as the session goes to FILE.partial beside
+//    it: the session's ticks hand it the reports several times a second, and
+//    every second it is put on disk, so a kill -9, a crash or a power cut
+//    loses at most about the last second, and the reports before are there.
+//    commit() renames it to FILE. What cannot be committed stays in
+//    FILE.partial, and the message names it.
+//  - A FIFO or a device gets the reports as they arrive, so that a reader
+//    sees them live.
+//  - A write that fails (a full disk) stops the recording, not the session:
+//    the failure is told at once, and the file keeps the whole lines written
+//    before it.
 #ifndef PEXLAN_LIVE_REPORT_RECORDER_H
 #define PEXLAN_LIVE_REPORT_RECORDER_H
 
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "output_file.h"
@@ -17,19 +28,46 @@ namespace pexlan::live {
 
 class ReportRecorder {
   public:
+    // Takes a message for the user, without the tool's name.
+    using Messenger = std::function<void(const std::string&)>;
+
     explicit ReportRecorder(const std::string& path);
 
+    // The path asked for.
     const std::string& path() const { return output_.displayName(); }
-    // Where the reports go: committing it makes the recording visible.
-    tools::OutputFile& output() { return output_; }
+    // Where the reports go: check that it opened.
+    const tools::OutputFile& output() const { return output_; }
+    // Where the messages go; standard error until set.
+    void tellThrough(Messenger messenger) { tell_ = std::move(messenger); }
 
     void add(std::uint64_t timeUs, const float g[3]);
-    // Hands the reports so far to a stream; a file waits for the commit.
-    void flush() { output_.flush(); }
+    // Hands the reports so far to the file, and puts them on disk each
+    // second.
+    void flush();
+
+    // Ends the recording, making a file appear at its path. False, after
+    // saying what became of the reports, when they did not all get there.
+    bool commit();
+    // Removes the recording: nothing in it is worth keeping.
+    void discard() { output_.discard(); }
 
   private:
+    using Clock = std::chrono::steady_clock;
+
+    void stop();
+    std::string held() const;
+    bool keepWhatWasWritten();
+
     tools::OutputFile output_;
-    std::string line_;  // kept to reuse its memory
+    Messenger tell_;
+    std::string pending_;  // lines not yet handed to the file
+    std::uint64_t pendingReports_ = 0;
+    std::uint64_t pendingLastUs_ = 0;
+    std::uint64_t writtenReports_ = 0;  // reports the file holds
+    std::uint64_t firstUs_ = 0;
+    std::uint64_t writtenLastUs_ = 0;
+    bool stopped_ = false;  // by a failed write
+    Clock::time_point nextSync_;
 };
 
 }  // namespace pexlan::live

@@ -1,5 +1,7 @@
 #include "sdl_controllers.h"
 
+#include "ending_signals.h"
+
 namespace pexlan::live {
 
 namespace {
@@ -20,6 +22,8 @@ void setSensorHints() {
     SDL_SetHint(SDL_HINT_JOYSTICK_HIDAPI_COMBINE_JOY_CONS, "0");
     // The terminal, not a window of ours, has the focus.
     SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
+    // The tool handles the signals that end it (ending_signals.h) itself.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
 }
 
 // Now on a steady microsecond clock, for controllers that give their reports
@@ -136,6 +140,9 @@ void handleEvents(SdlControllers& controllers, ControllerSink& sink,
         if (durationSeconds && static_cast<double>(now - start) >= *durationSeconds * 1000) {
             return;
         }
+        if (tools::endingSignal() != 0 || sink.done()) {
+            return;
+        }
         if (now >= nextTick) {
             sink.tick();
             nextTick = now + tickMilliseconds;
@@ -150,9 +157,6 @@ void handleEvents(SdlControllers& controllers, ControllerSink& sink,
                 return;
             }
         } while (SDL_PollEvent(&event) != 0);
-        if (sink.done()) {
-            return;
-        }
     }
 }
 

@@ -65,8 +65,10 @@ class SdlControllers {
     std::vector<std::string> withoutAccelerometer_;
 };
 
-// Handles events until SDL asks to quit, `durationSeconds` have passed (when
-// given) or the sink is done, ticking the sink a few times per second.
+// Handles events until SDL asks to quit, an ending signal is noted
+// (ending_signals.h; within a tick of its coming), `durationSeconds` have
+// passed (when given) or the sink is done, ticking the sink a few times per
+// second.
 void handleEvents(SdlControllers& controllers, ControllerSink& sink,
                   std::optional<double> durationSeconds);
 

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "command_line.h"
+#include "ending_signals.h"
 #include "event_log.h"
 #include "number_text.h"
 #include "output_file.h"
@@ -84,8 +85,12 @@ Standard output, devices and pipes are written as the input is read.
 Malformed input (reported with file, line and column) stops the replay with
 status 2 after the output so far, unless --skip-bad skips such lines; so does
 an input with lines but no sample. A file given with -o or --svg is replaced
-all or nothing (its mode and symlinks kept): it is left as it was unless the
-whole replay succeeds. Exit status 1: an output could not be written.
+all or nothing (its mode and symlinks kept), through a hidden temporary file
+beside it that is put on disk before the rename: it is left as it was unless
+the whole replay succeeds. A signal that stops the replay (Ctrl-C, SIGTERM,
+SIGHUP, SIGQUIT, a closed pipe) removes the temporary files first. A FIFO
+without a reader is waited for. Exit status 1: an output could not be
+written.
 
 Example:
   pexlan-replay --events --svg session.svg data/sessions/mixed_session.csv
@@ -437,10 +442,10 @@ void reportSkippedAndEmpty(const Options& options, std::uint64_t skippedLines,
 }
 
 int replay(const Options& options, std::istream& in) {
-    OutputFile output(options.output);
+    OutputFile output(options.output, toolName);
     std::optional<OutputFile> svgOutput;
     if (!options.svgPath.empty()) {
-        svgOutput.emplace(options.svgPath);
+        svgOutput.emplace(options.svgPath, toolName);
     }
     if (!reportedOpen(toolName, output) || (svgOutput && !reportedOpen(toolName, *svgOutput))) {
         return exitOutputFailed;
@@ -471,14 +476,15 @@ int replay(const Options& options, std::istream& in) {
 
 void describeOptions(CLI::App& app, Options& options) {
     app.add_option("input", options.input, "Samples to read; - or none reads standard input");
-    app.add_option("-o,--output", options.output,
-                   "File to write; - or none writes standard output");
+    app.add_option("-o,--output", options.output, "File to write; - or none writes standard output")
+        ->check(pexlan::tools::nonEmptyPath);
     app.add_option("--units", options.units, "Units of x, y and z: g (default) or ms2 (m/s^2)")
         ->check(CLI::IsMember({"g", "ms2"}));
     auto* events = app.add_flag("--events", options.events, "One line per recognised event");
     app.add_flag("--summary", options.summary, "Samples and events per action")->excludes(events);
     app.add_option("--svg", options.svgPath,
-                   "Also draw the timeline: curves, deviation, pitch, roll and action bands");
+                   "Also draw the timeline: curves, deviation, pitch, roll and action bands")
+        ->check(pexlan::tools::nonEmptyPath);
     app.add_flag("--skip-bad", options.skipBad,
                  "Report malformed lines and skip them instead of stopping");
     auto* resample =
@@ -521,6 +527,7 @@ int replayInput(const Options& options) {
 // leave main: std::terminate then ends the program, as it should.
 // NOLINTNEXTLINE(bugprone-exception-escape)
 int main(int argc, char** argv) {
+    pexlan::tools::handleEndingSignals();
     CLI::App app{
         "Feeds a recording of accelerometer samples through a tracker and writes what it "
         "recognised: its outputs for every sample (the default), its events, or a summary; "

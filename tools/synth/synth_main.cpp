@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "command_line.h"
+#include "ending_signals.h"
 #include "motion_script.h"
 #include "number_text.h"
 #include "output_file.h"
@@ -73,7 +74,7 @@ std::string csvOf(const std::vector<Sample>& samples) {
 // Writes all of `text` where asked: see OutputFile for what happens to
 // what is already at the path.
 bool writeOutput(const std::string& path, const std::string& text) {
-    OutputFile output(isStandardStream(path) ? "-" : path);
+    OutputFile output(path, "pexlan-synth");
     if (!reportedOpen("pexlan-synth", output)) {
         return false;
     }
@@ -87,6 +88,7 @@ bool writeOutput(const std::string& path, const std::string& text) {
 // leave main: std::terminate then ends the program, as it should.
 // NOLINTNEXTLINE(bugprone-exception-escape)
 int main(int argc, char** argv) {
+    handleEndingSignals();
     CLI::App app{
         "Turns a motion script into accelerometer samples: CSV with the header line x,y,z, "
         "one sample per line, in g. The same script always gives the same bytes.",
@@ -94,7 +96,8 @@ int main(int argc, char** argv) {
     std::string scriptPath = "-";
     std::string outputPath = "-";
     app.add_option("script", scriptPath, "Motion script; - or none reads standard input");
-    app.add_option("-o,--output", outputPath, "File to write; - or none writes standard output");
+    app.add_option("-o,--output", outputPath, "File to write; - or none writes standard output")
+        ->check(nonEmptyPath);
     app.footer("\n" + pexlan::synth::scriptSyntax());
     if (const std::optional<int> status = parseCommandLine(app, argc, argv)) {
         return *status;
