@@ -1,11 +1,17 @@
-"""pexlan-replay with and without --resample on the same timed recording,
-for scripts/bench.sh.
+"""pexlan-replay against its floors, and with and without --resample, for
+scripts/bench.sh.
 
-Usage: python3 bench/replay_bench.py SYNTH REPLAY SESSION-SCRIPT
+Usage: python3 bench/replay_bench.py SYNTH REPLAY FLOORS SESSION-SCRIPT
 
-Scripts the session's motion, repeated, as a device reporting at a given
+First, on five million lines of the session's samples (x,y,z in g), times
+`pexlan-replay --summary` and `--events` against the parse floor, and the
+default per-sample output against the floor of reading, tracking and
+formatting (both floors are bench/replay_floors.cpp), alternately, and prints
+their median wall times and the ratios with their goals.
+
+Then scripts the session's motion, repeated, as a device reporting at a given
 rate (jittered times, lost reports, seconds in the time column) with
-pexlan-synth, then times `pexlan-replay FILE` (the time column checked and
+pexlan-synth, times `pexlan-replay FILE` (the time column checked and
 ignored, one sample per line) and `pexlan-replay --resample 100 FILE`
 alternately, and prints their median wall times and the ratio.
 """
@@ -20,6 +26,10 @@ import time
 REPORT_RATES = (100, 250, 1000)  # Hz
 REPEATS = 100  # copies of the session's motion: long enough that start-up does not count
 REPETITIONS = 9  # runs of each command, alternating
+FLOOR_LINES = 5_000_000  # lines of the recording measured against the floors
+# (command arguments, floor mode, goal): the most each may take, in floors
+FLOOR_GOALS = ((["--summary"], "parse", 1.5), (["--events"], "parse", 1.5),
+               ([], "track-format", 1.15))
 
 
 def motion_lines(script_path: str) -> str:
@@ -45,8 +55,46 @@ def seconds(command) -> float:
     return time.perf_counter() - start
 
 
+def steady_recording(synth: str, script_path: str, directory: str) -> str:
+    """The session's samples, repeated to FLOOR_LINES lines after the header."""
+    rows = subprocess.run([synth, script_path], capture_output=True, text=True,
+                          check=True).stdout.splitlines(keepends=True)
+    header, samples = rows[0], rows[1:]
+    copies, rest = divmod(FLOOR_LINES, len(samples))
+    path = os.path.join(directory, "steady.csv")
+    with open(path, "w", encoding="utf-8") as f:
+        f.write(header)
+        f.write("".join(samples) * copies)
+        f.write("".join(samples[:rest]))
+    return path
+
+
+def against_floors(replay: str, floors: str, recording: str) -> None:
+    commands = {}
+    for args, floor, _ in FLOOR_GOALS:
+        commands[" ".join(args) or "per sample"] = [replay, *args, recording]
+        commands[floor] = [floors, floor, recording]
+    for command in commands.values():
+        seconds(command)  # warm up: binaries and file cached
+    times = {name: [] for name in commands}
+    for _ in range(REPETITIONS):
+        for name, command in commands.items():
+            times[name].append(seconds(command))
+    median = {name: statistics.median(values) for name, values in times.items()}
+    print(f"{'pexlan-replay':<16} {'ms':>8} {'floor':<13} {'floor ms':>9} {'ratio':>6} {'goal':>5}")
+    for args, floor, goal in FLOOR_GOALS:
+        name = " ".join(args) or "per sample"
+        ratio = median[name] / median[floor]
+        print(f"{name:<16} {median[name] * 1e3:8.1f} {floor:<13} {median[floor] * 1e3:9.1f} "
+              f"{ratio:6.2f} {goal:5.2f}")
+    print(f"(median wall time over {REPETITIONS} runs of each, alternating, on {FLOOR_LINES:,} "
+          "lines; output to /dev/null)\n")
+
+
 def main() -> None:
-    synth, replay, session = sys.argv[1:4]
+    synth, replay, floors, session = sys.argv[1:5]
+    with tempfile.TemporaryDirectory() as directory:
+        against_floors(replay, floors, steady_recording(synth, session, directory))
     print(f"{'recording':<22} {'lines':>8} {'replay ms':>10} {'--resample ms':>14} {'ratio':>7}")
     with tempfile.TemporaryDirectory() as directory:
         for rate in REPORT_RATES:

@@ -3,9 +3,10 @@
 # callgrind, times the Python binding's process_many and its batch and
 # single-sample calls against the C calls they wrap, then times the tracker
 # against the floor and against the C API's calls, the input adapter against
-# the tracker, copies against memcpy, pexlan-replay with --resample against
-# plain replay, pexlan-live's overhead as a bridge on loopback, and one tracker
-# per thread on 1 to 8 threads, and prints the tables.
+# the tracker, copies against memcpy, pexlan-replay against its floors (a
+# minimal reader; reading, tracking and formatting) and with --resample
+# against plain replay, pexlan-live's overhead as a bridge on loopback, and one
+# tracker per thread on 1 to 8 threads, and prints the tables.
 # Installs what it needs from Debian first.
 # Usage: scripts/bench.sh [build-dir]
 #   BENCH_CPU=N          CPU the single-threaded runs are pinned to (default: the last)
@@ -28,7 +29,7 @@ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DPEXLAN_SPORTS_BUILD_BENCHMARKS=ON -DPEXLAN_SPORTS_BUILD_TESTS=OFF \
     -DPEXLAN_SPORTS_BUILD_EXAMPLES=OFF >/dev/null
 cmake --build "$build" --target pexlan_sports_bench pexlan_sports_instructions pexlan-replay \
-    pexlan-synth pexlan_sports_latency pexlan-live pexlan_bridge_latency
+    pexlan-synth pexlan_replay_floors pexlan_sports_latency pexlan-live pexlan_bridge_latency
 
 bench="$build/bench/pexlan_sports_bench"
 echo "== $(lscpu | sed -n 's/^Model name: *//p'), $(nproc) CPUs; load: $(cut -d' ' -f1-3 /proc/loadavg)"
@@ -43,9 +44,13 @@ echo "== single-threaded, pinned to CPU $cpu"
 taskset -c "$cpu" "$bench" --benchmark_filter='^(Tracker|Floor|CBatch|CSingle|Adapter|Session|Copy)/' \
     --benchmark_repetitions="$repetitions" --benchmark_enable_random_interleaving=true \
     --instructions="$build/instructions.txt" --python="$build/python.txt"
-echo "== pexlan-replay with and without --resample, pinned to CPU $cpu"
-taskset -c "$cpu" python3 "$root/bench/replay_bench.py" "$build/tools/synth/pexlan-synth" \
-    "$build/tools/replay/pexlan-replay" "$root/data/sessions/mixed_session.synth"
+# pexlan-replay reads a regular file on a thread of its own while it tracks,
+# so it gets a second CPU.
+second_cpu=$(( cpu > 0 ? cpu - 1 : cpu + 1 ))
+echo "== pexlan-replay against its floors, and with and without --resample, on CPUs $cpu,$second_cpu"
+taskset -c "$cpu,$second_cpu" "$python" "$root/bench/replay_bench.py" \
+    "$build/tools/synth/pexlan-synth" "$build/tools/replay/pexlan-replay" \
+    "$build/bench/pexlan_replay_floors" "$root/data/sessions/mixed_session.synth"
 echo "== event latency on the bundled scripts, pinned to CPU $cpu"
 taskset -c "$cpu" "$build/bench/pexlan_sports_latency" "$root"/data/sessions/*.synth
 echo "== pexlan-live as a bridge: a report's datagram to its event's, loopback"

@@ -64,7 +64,7 @@ run_tool() {
 
 echo "sanitizers: address + undefined behaviour, the tools on bundled and malformed files"
 tools=$builds/address-undefined/tools
-replay_inputs=("$root"/data/sessions/*.csv "$root"/fuzz/corpus/replay_input/*)
+replay_inputs=("$root"/data/sessions/*.csv "$root"/fuzz/corpus/recording_reader/*)
 for input in "${replay_inputs[@]}"; do
     run_tool "$tools/replay/pexlan-replay" "$input"
     run_tool "$tools/replay/pexlan-replay" --events --skip-bad --svg "$builds/timeline.svg" "$input"

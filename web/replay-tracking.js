@@ -1,11 +1,10 @@
 // Replay's processing of a recording, run in the replay worker: the reader's
 // samples, resampled on the grid when they carry times, tracked by one
 // Session of the library, with the events it gives. No DOM: tested in Node.
-import { GRID_RATE_HZ, describeInput, timeUnitOf } from './resampling.js';
+import { GRID_RATE_HZ, describeInput, describeReading } from './resampling.js';
 import { Session } from './tracker.js';
 
 const CHUNK_REPORTS = 65536; // processed between two progress reports
-const MICROSECONDS_PER = { s: 1e6, ms: 1e3, us: 1, µs: 1, ns: 1e-3 };
 
 // Joins the columns of several pushes into one array each.
 function joined(parts, key) {
@@ -15,23 +14,21 @@ function joined(parts, key) {
     return all;
 }
 
-// What the reader read ({ samples, count, times or null, columnNames }) as
-// the replay shows it: the samples fed to the tracker (x, y, z, g), its
-// outputs per sample, every event in order (onsets and ends, the last
-// ended by the recording's end), and, for a recording with times, how they
-// were resampled. onProgress hears shares of 1.
+// What the reader read (readRecording's, in the tracker's axes: see
+// recording.js) as the replay shows it: the samples fed to the tracker (x,
+// y, z, g), its outputs per sample, every event in order (onsets and ends,
+// the last ended by the recording's end), and how the times were resampled
+// and what the reader warned about, when either applies. onProgress hears
+// shares of 1.
 export function trackRecording(read, onProgress = () => {}) {
     const session = new Session({ rateHz: GRID_RATE_HZ });
     try {
         const timed = read.times !== null && read.times !== undefined;
-        const unit = timed ? timeUnitOf(read) : null;
-        const scale = timed ? MICROSECONDS_PER[unit.unit] : null;
-        const times = timed ? read.times.map((t) => Math.round(t * scale)) : null;
         const parts = [];
         for (let first = 0; first < read.count; first += CHUNK_REPORTS) {
             const last = Math.min(read.count, first + CHUNK_REPORTS);
             const values = read.samples.subarray(3 * first, 3 * last);
-            parts.push(timed ? session.push(times.subarray(first, last), values)
+            parts.push(timed ? session.push(read.times.subarray(first, last), values)
                 : session.pushSteady(values));
             onProgress(last / read.count);
         }
@@ -49,10 +46,7 @@ export function trackRecording(read, onProgress = () => {}) {
             pitch: joined(parts, 'pitch'),
             roll: joined(parts, 'roll'),
             events,
-            resampling: timed
-                ? `time column in ${unit.unit === 'us' ? 'µs' : unit.unit} (from ${unit.from}), ` +
-                  describeInput(session.counters)
-                : null,
+            resampling: describeReading(read, timed ? describeInput(session.counters) : '') || null,
         };
     } finally {
         session.dispose();

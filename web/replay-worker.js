@@ -1,16 +1,21 @@
-// Reads and tracks a recording off the page's thread: receives { source
-// (text or a File), progressStep }, posts { progress, what } now and then,
-// and at the end { recording } (see trackRecording) or { error }.
-import { parseRecording } from './recording.js';
+// Reads and tracks a recording off the page's thread, with the library's
+// reader (recording.js): receives { source (text or a File), progressStep },
+// posts { progress, what } now and then, and at the end { recording } (see
+// trackRecording) or { error }.
+import { readRecording, trackerAxesOf } from './recording.js';
 import { trackRecording } from './replay-tracking.js';
+import { GRID_RATE_HZ } from './resampling.js';
 import { initTracker } from './tracker.js';
+
+async function bytesOf(source) {
+    return typeof source === 'string'
+        ? new TextEncoder().encode(source)
+        : new Uint8Array(await source.arrayBuffer());
+}
 
 self.onmessage = async ({ data: { source, progressStep } }) => {
     try {
-        const [text] = await Promise.all([
-            typeof source === 'string' ? source : source.text(),
-            initTracker(),
-        ]);
+        const [bytes] = await Promise.all([bytesOf(source), initTracker()]);
         const reporter = (what) => {
             let reported = 0;
             return (share) => {
@@ -20,7 +25,8 @@ self.onmessage = async ({ data: { source, progressStep } }) => {
                 }
             };
         };
-        const read = parseRecording(text, reporter('reading'));
+        const read = trackerAxesOf(readRecording(bytes,
+            { times: 'converted', gridRateHz: GRID_RATE_HZ }, reporter('reading')));
         if (read.count === 0) {
             throw new Error('the file is empty');
         }

@@ -61,6 +61,12 @@ function requireRuntime() {
     return runtime;
 }
 
+// The started module itself, for the page's other wrappers of the library's
+// C API (recording.js reads recordings with it). Call initTracker() first.
+export function trackerModule() {
+    return requireRuntime().module;
+}
+
 // The library's name for an action code (pexlan_sports_action_name), such as
 // 'thrust'; 'unknown' for a code the library does not know.
 export function actionName(code) {

@@ -36,20 +36,21 @@ COMMANDS = [
     ("docs/tools.md", "pexlan-replay --events session.csv"),
     ("docs/tools.md", "pexlan-replay --summary session.csv"),
     ("docs/tools.md", "pexlan-replay --events --svg timeline.svg session.csv"),
-    ("docs/tools.md", "pexlan-replay --units ms2 < phone-log.tsv"),
-    ("docs/tools.md", "pexlan-replay --resample 100 --time-unit ms --events phone.csv"),
+    ("docs/tools.md", "pexlan-replay --resample 100 --events device.csv"),
+    ("docs/tools.md", "pexlan-replay --events -o events.csv data/sessions/"),
+    ("docs/tools.md", "pexlan-replay --summary session.csv device.csv"),
+    ("docs/tools.md", "pexlan-replay --resample 100 --events phone.csv"),
     ("docs/tools.md", "pexlan-replay --resample 100 --time-unit ns --axes sdl --summary sdl-log.csv"),
-    ("docs/tools.md", "pexlan-synth device.synth | pexlan-replay --resample 100 --time-unit us --events"),
+    ("docs/tools.md", "pexlan-synth device.synth | pexlan-replay --resample 100 --events"),
     ("docs/tools.md", "pexlan-synth my_session.synth -o my_session.csv"),
     ("docs/tools.md", "pexlan-synth < my_session.synth | pexlan-replay --events"),
     ("docs/devices.md", "build/test/tests/input/pexlan_input_rate_survey data/sessions/*.csv"),
-    ("docs/devices.md", "pexlan-replay --resample 100 --time-unit us --events device.csv"),
-    ("docs/devices.md", "pexlan-replay --resample 100 --time-unit us --axes sdl --summary raw.csv"),
-    ("docs/devices.md", "pexlan-replay --resample 100 --time-unit us --events session.csv"),
+    ("docs/devices.md", "pexlan-replay --resample 100 --events device.csv"),
+    ("docs/devices.md", "pexlan-replay --resample 100 --axes sdl --summary raw.csv"),
+    ("docs/devices.md", "pexlan-replay --resample 100 --axes android --events phone.csv"),
+    ("docs/devices.md", "pexlan-replay --resample 100 --events session.csv"),
     ("docs/python.md", "PYTHONPATH=python python3 tests/consumer/consumer.py"),
 ]
-
-STANDARD_GRAVITY = 9.80665  # m/s^2 per g
 
 # The sample files the commands name, as report plans added to a bundled
 # script (None: the plain 100 Hz samples).
@@ -99,10 +100,6 @@ class DocumentedCommands(unittest.TestCase):
             with_report_plan("reports rate=250 jitter=0.3 drop=0.05 burst=3 unit=us"))
         for name, plan in REPORT_PLANS.items():
             (self.scratch / name).write_bytes(synth(with_report_plan(plan)))
-        rows = synth(SCRIPT).decode().splitlines()[1:]
-        (self.scratch / "phone-log.tsv").write_text("".join(
-            "\t".join(f"{float(value) * STANDARD_GRAVITY:.6g}" for value in row.split(",")) + "\n"
-            for row in rows))
 
     def test_commands_run_as_shown(self):
         home = self.scratch / "home"

@@ -10,6 +10,7 @@ import json
 import math
 import os
 import pathlib
+import shlex
 import stat
 import struct
 import subprocess
@@ -26,6 +27,8 @@ SESSIONS = SOURCE / "data" / "sessions"
 MIXED = SESSIONS / "mixed_session.csv"
 GOLDEN_EVENTS = SOURCE / "tests" / "golden" / "mixed_session.events.csv"
 READER_CASES = SOURCE / "tests" / "data" / "reader_cases.json"
+PHONE_LOGS = SOURCE / "tests" / "data" / "phone_logs"
+TOOLS_GUIDE = SOURCE / "docs" / "tools.md"
 
 
 def run(*args, stdin=b""):
@@ -160,10 +163,13 @@ class ReplayCommand(TemporaryFolder):
                 name = pathlib.Path(tool).name.encode()
                 self.assertTrue(result.stderr.startswith(name + b": "), result.stderr)
 
-    def test_missing_input_is_bad_input(self):
-        result = run(REPLAY, self.path / "missing.csv")
-        self.assertEqual(result.returncode, 2)
-        self.assertIn(b"cannot open", result.stderr)
+    def test_inputs_that_cannot_be_read_say_why(self):
+        for path, reason in ((self.path / "missing.csv", b"cannot open: No such file or directory"),
+                             ("/proc/self/mem", b"read failed: Input/output error")):
+            with self.subTest(path=path):
+                result = run(REPLAY, path)
+                self.assertEqual(result.returncode, 2)
+                self.assertIn(f"pexlan-replay: {path}: ".encode() + reason, result.stderr)
 
     def test_empty_input_is_zero_samples(self):
         result = run(REPLAY, "--summary", stdin=b"")
@@ -239,6 +245,13 @@ class ResampleCommand(TemporaryFolder):
         fields = first.split(",")
         self.assertEqual(fields[-2:], [str(int(fields[2]) * 10_000), str(int(fields[3]) * 10_000)])
 
+    def test_a_rate_may_be_written_as_any_whole_number(self):
+        text = session_reports("rate=250")
+        expected = run(REPLAY, "--summary", "--resample", "100", stdin=text)
+        self.assertEqual(expected.returncode, 0, expected.stderr)
+        self.assertEqual(run(REPLAY, "--summary", "--resample", "1e2", stdin=text).stdout,
+                         expected.stdout)
+
     def test_every_time_unit_gives_the_same_grid(self):
         times = range(0, 524 * 10_000, 10_000)
         expected = run(REPLAY, "--resample", "100", stdin=timed_session(times).encode()).stdout
@@ -285,18 +298,39 @@ class ResampleCommand(TemporaryFolder):
                      "time span          0 to 230000 us\n"):
             self.assertIn(line, summary)
 
+    def test_reports_sharing_a_time_are_counted_and_can_be_spread(self):
+        # Packets of three reports at 200 Hz, each stamped with the time of
+        # its last: all but the first of each are dropped, unless spread.
+        text = session_reports("rate=200 burst=3")
+        dropped = run(REPLAY, "--summary", "--resample", "100", stdin=text)
+        self.assertIn(b"sharing a time     698 (dropped; --spread-shared-us spreads them)\n",
+                      dropped.stdout)
+        self.assertIn(b"reports dropped    698\n", dropped.stdout)
+        self.assertIn(b"warning: 698 of 1047 reports are not later than a report before them",
+                      dropped.stderr)
+        self.assertIn(b"--spread-shared-us N spreads each run", dropped.stderr)
+        spread = run(REPLAY, "--summary", "--resample", "100", "--spread-shared-us", "5000",
+                     stdin=text)
+        self.assertIn(b"sharing a time     698 (spread by --spread-shared-us)\n", spread.stdout)
+        self.assertIn(b"reports dropped    0\n", spread.stdout)
+        self.assertEqual(spread.stderr, b"")
+        events = run(REPLAY, "--events", "--resample", "100", "--spread-shared-us", "5000",
+                     stdin=text)
+        self.assertEqual(events_of(events), events_of(run(REPLAY, "--events", MIXED)))
+
     def test_times_at_both_ends_of_the_range_end_at_once(self):
         # A clock that leaps from the bottom of the int64 range to its top
         # would release some 10^17 held samples: more than 2^63 - 1 us after
         # the first report, a report is dropped instead. Later in-range
         # reports still count.
-        times = ["-9223372036854775807", "9223372036854775807", "-9223372036854755807"]
+        bottom = -9223372036854775807
+        times = [bottom + 10_000 * k for k in range(5)] + [-bottom, bottom + 50_000]
         text = "t,x,y,z\n" + "".join(f"{t},0,0,1\n" for t in times)
         result = run(REPLAY, "--summary", "--resample", "100", "--time-unit", "us",
                      stdin=text.encode())
         self.assertEqual(result.returncode, 0, result.stderr)
         summary = result.stdout.decode()
-        for line in ("samples processed  3\n", "reports read       3\n",
+        for line in ("samples processed  6\n", "reports read       7\n",
                      "reports dropped    1\n"):
             self.assertIn(line, summary)
 
@@ -311,20 +345,29 @@ class ResampleCommand(TemporaryFolder):
         summary = result.stdout.decode().splitlines()[0]
         self.assertIn(summary.split()[-1] + " samples", texts)
 
-    def test_axes_map_device_reports(self):
+    def test_axes_map_device_reports_with_or_without_resampling(self):
         g = 9.80665
-        remote = run(REPLAY, "--resample", "100", stdin=b"t,x,y,z\n0,0.5,-0.25,1\n")
-        for axes, values in (("browser", (-0.5 * g, 0.25 * g, 1 * g)),
-                             ("sdl", (-0.5 * g, 1 * g, -0.25 * g))):
-            with self.subTest(axes=axes):
-                text = "t,x,y,z\n0," + ",".join(repr(v) for v in values) + "\n"
-                result = run(REPLAY, "--resample", "100", "--axes", axes, stdin=text.encode())
-                self.assertEqual(result.returncode, 0, result.stderr)
-                self.assertEqual(result.stdout, remote.stdout)
+        cases = (("browser", [], (-0.5 * g, 0.25 * g, 1 * g)),
+                 ("sdl", [], (-0.5 * g, 1 * g, -0.25 * g)),
+                 ("android", [], (-0.5 * g, 0.25 * g, 1 * g)),
+                 ("ios", [], (0.5, -0.25, -1)),
+                 ("-x,+z,+y", ["--units", "ms2"], (-0.5 * g, 1 * g, -0.25 * g)),
+                 ("+x,+y,+z:opposite", [], (-0.5, 0.25, -1)))
+        for resample in ([], ["--resample", "100"]):
+            remote = run(REPLAY, *resample, stdin=b"t,x,y,z\n0,0.5,-0.25,1\n")
+            for axes, flags, values in cases:
+                with self.subTest(axes=axes, resample=resample):
+                    text = "t,x,y,z\n0," + ",".join(repr(v) for v in values) + "\n"
+                    result = run(REPLAY, *resample, "--axes", axes, *flags, stdin=text.encode())
+                    self.assertEqual(result.returncode, 0, result.stderr)
+                    self.assertEqual(result.stdout, remote.stdout)
+        mirrored = run(REPLAY, "--axes", "+x,+y,-z", MIXED)
+        self.assertEqual(mirrored.returncode, 2)
+        self.assertIn(b"--axes: ", mirrored.stderr)
 
     def test_errors_name_the_line(self):
         cases = (
-            ([MIXED], 2, b"mixed_session.csv:2: --resample needs a leading time column"),
+            ([MIXED], 2, b"mixed_session.csv:1: --resample needs a time column"),
             (["--skip-bad"], 3, b"<stdin>:3:1: expected a finite decimal number for time, "
                                 b"found 'nan'"),
         )
@@ -339,9 +382,9 @@ class ResampleCommand(TemporaryFolder):
         self.assertEqual(len(skipped.stdout.decode().splitlines()), 1 + 2)
 
     def test_options_that_need_resample_or_clash_are_usage_errors(self):
-        for args in (["--time-unit", "ms"], ["--max-gap-ms", "10"], ["--axes", "sdl"],
-                     ["--resample", "0"], ["--resample", "100", "--time-unit", "min"],
-                     ["--resample", "100", "--axes", "sdl", "--units", "ms2"]):
+        for args in (["--time-unit", "ms"], ["--max-gap-ms", "10"], ["--resample", "0"],
+                     ["--resample", "100.5"], ["--resample", "100", "--time-unit", "min"],
+                     ["--resample", "100", "--max-gap-ms", "nan"]):
             with self.subTest(args=args):
                 result = run(REPLAY, *args, MIXED)
                 self.assertEqual(result.returncode, 2)
@@ -364,18 +407,43 @@ def float32(value):
 
 
 class ReaderCases(unittest.TestCase):
-    """The reader cases the page shares, through pexlan-replay's reader."""
+    """The reader cases shared with the library's own test and the page,
+    through pexlan-replay: the options as flags, the error and warnings on
+    standard error, the samples (of cases whose reports the tool gives as
+    they are) on standard output."""
 
     def test_every_case(self):
         cases = json.loads(READER_CASES.read_text())["cases"]
         self.assertTrue(cases)
         for case in cases:
             with self.subTest(case=case["name"]):
-                result = run(REPLAY, stdin=case["input"].encode("utf-8"))
+                args, resampled = self.flags(case.get("options", {}))
+                text = case["input"].encode(case.get("encoding", "utf-8"))
+                result = run(REPLAY, *args, stdin=text)
+                for warning in case.get("warnings", []):
+                    self.assertIn(f"pexlan-replay: <stdin>: warning: {warning}\n".encode(),
+                                  result.stderr)
                 if "error" in case:
                     self.check_error(result, case["error"])
+                elif resampled or "axes" in case.get("options", {}):
+                    self.assertEqual(result.returncode, 0, result.stderr)
                 else:
                     self.check_samples(result, case["samples"])
+
+    @staticmethod
+    def flags(options):
+        """The flags that ask pexlan-replay for `options`, and whether they
+        resample (so that the tool's rows are grid samples, not reports)."""
+        args = []
+        for name, flag in (("units", "--units"), ("columns", "--columns"), ("axes", "--axes")):
+            if name in options:
+                args += [flag, options[name].lower()]
+        resampled = options.get("times") == "required" or "grid_rate_hz" in options
+        if resampled:
+            args += ["--resample", str(options.get("grid_rate_hz", 100))]
+            if "time_unit" in options:
+                args += ["--time-unit", options["time_unit"]]
+        return args, resampled
 
     def check_samples(self, result, expected):
         self.assertEqual(result.returncode, 0, result.stderr)
@@ -393,8 +461,136 @@ class ReaderCases(unittest.TestCase):
         place = f"<stdin>:{expected['line']}"
         if expected["column"] > 0:
             place += f":{expected['column']}"
-        self.assertIn(f"pexlan-replay: {place}: ".encode(), result.stderr)
-        self.assertIn(expected["message"].encode(), result.stderr)
+        self.assertIn(f"pexlan-replay: {place}: {expected['message']}\n".encode(), result.stderr)
+
+
+def documented_commands(section):
+    """The pexlan-replay commands in the first code block of a section of
+    docs/tools.md, as argument lists."""
+    text = TOOLS_GUIDE.read_text().split(f"### {section}\n", 1)[1]
+    block = text.split("```sh\n", 1)[1].split("```", 1)[0]
+    return [shlex.split(line)[1:] for line in block.splitlines() if line.startswith("pexlan-replay")]
+
+
+class PhoneLogs(unittest.TestCase):
+    """The guide's commands for phone logs, run as written on its logs."""
+
+    MOTION = ["side+", "thrust", "lift+", "repeat"]  # what make_phone_logs.py scripts
+
+    def replay(self, *args):
+        return subprocess.run([REPLAY, *args], cwd=PHONE_LOGS, capture_output=True, timeout=60)
+
+    def test_each_log_gives_the_motions_events(self):
+        commands = documented_commands("Replay a phone log")
+        self.assertEqual(len(commands), 3)
+        for args in commands:
+            with self.subTest(args=args):
+                result = self.replay(*args)
+                self.assertEqual(result.returncode, 0, result.stderr)
+                self.assertEqual(result.stderr, b"")
+                self.assertEqual(events_of(result), self.MOTION)
+
+    def test_without_the_phones_axes_the_events_are_wrong(self):
+        result = self.replay("--resample", "100", "--events", "android_phyphox.csv")
+        self.assertEqual(events_of(result), ["side-", "side+", "thrust"])
+
+    def test_unstated_metres_per_second_squared_are_named(self):
+        result = self.replay("--resample", "100", "--columns", "seconds_elapsed,x,y,z",
+                             "--summary", "android_sensorlogger.csv")
+        self.assertIn(b"android_sensorlogger.csv: warning: at rest the values measure 9.84 g, "
+                      b"where a device reads 1 g: they look like m/s^2 taken for g: give "
+                      b"--units ms2\n", result.stderr)
+
+
+class ReadingPaths(TemporaryFolder):
+    """A regular file is read ahead on a thread of its own, a pipe or a FIFO
+    as its text comes, and tracked in batches unless the timeline needs
+    each sample's state: every way gives the same bytes."""
+
+    def test_file_pipe_fifo_and_timeline_give_the_same_rows(self):
+        for args in ([], ["--events"], ["--summary"], ["--resample", "100", "--time-unit", "us"]):
+            with self.subTest(args=args):
+                text = session_reports("rate=250 jitter=0.3") if args[:1] == ["--resample"] \
+                    else MIXED.read_bytes()
+                recording = self.write("recording.csv", text)
+                from_file = run(REPLAY, *args, recording)
+                self.assertEqual(from_file.returncode, 0, from_file.stderr)
+                self.assertEqual(run(REPLAY, *args, stdin=text).stdout, from_file.stdout)
+                fifo = self.path / "fifo"
+                os.mkfifo(fifo)
+                writer = threading.Thread(target=lambda: fifo.write_bytes(text))
+                writer.start()
+                from_fifo = run(REPLAY, *args, fifo)
+                writer.join()
+                fifo.unlink()
+                self.assertEqual(from_fifo.stdout, from_file.stdout)
+                with_timeline = run(REPLAY, *args, "--svg", self.path / "t.svg", recording)
+                self.assertEqual(with_timeline.stdout, from_file.stdout)
+
+
+class ManyRecordings(TemporaryFolder):
+    """Several recordings, or a directory of them, replayed at once: each
+    one's rows behind its name, in the order given, the bytes replaying them
+    one at a time gives."""
+
+    def recordings(self):
+        folder = self.path / "logs"
+        folder.mkdir()
+        for session in sorted(SESSIONS.glob("*.csv")):
+            (folder / session.name).write_bytes(session.read_bytes())
+        (folder / "notes.md").write_text("not a recording\n")
+        (folder / ".hidden.csv").write_text("0,0,1\n")
+        return folder, sorted(folder.glob("[!.]*.csv"))
+
+    def test_a_directory_gives_each_recordings_rows_behind_its_name(self):
+        folder, files = self.recordings()
+        for mode in ([], ["--events"]):
+            for jobs in ("1", "3"):
+                with self.subTest(mode=mode, jobs=jobs):
+                    result = run(REPLAY, *mode, "-j", jobs, folder)
+                    self.assertEqual(result.returncode, 0, result.stderr)
+                    expected = b""
+                    for file in files:
+                        alone = run(REPLAY, *mode, file).stdout.splitlines(keepends=True)
+                        header, rows = alone[0], alone[1:]
+                        expected += b"".join(f"{file},".encode() + row for row in rows)
+                    self.assertEqual(result.stdout, b"file," + header + expected)
+
+    def test_summaries_are_headed_by_their_names(self):
+        folder, files = self.recordings()
+        result = run(REPLAY, "--summary", files[1], files[0])
+        self.assertEqual(result.returncode, 0, result.stderr)
+        expected = b"\n".join(f"==> {file} <==\n".encode() + run(REPLAY, "--summary", file).stdout
+                              for file in (files[1], files[0]))
+        self.assertEqual(result.stdout, expected)
+
+    def test_a_bad_recording_is_reported_and_the_others_replayed(self):
+        folder, files = self.recordings()
+        bad = self.write("bad.csv", "x,y,z\n0,0,1\n0,oops,1\n")
+        quoted = self.write("with, comma.csv", MIXED.read_bytes())
+        result = run(REPLAY, "--events", "-j", "2", files[0], bad, quoted)
+        self.assertEqual(result.returncode, 2)
+        self.assertIn(f"pexlan-replay: {bad}:3:3: expected a number for y, found 'oops'".encode(),
+                      result.stderr)
+        rows = result.stdout.decode().splitlines()
+        self.assertTrue(any(row.startswith(f"{files[0]},") for row in rows))
+        self.assertTrue(any(row.startswith(f'"{quoted}",') for row in rows))
+        out = self.write("out.csv", "old rows\n")
+        self.assertEqual(run(REPLAY, "-o", out, files[0], bad).returncode, 2)
+        self.assertEqual(out.read_text(), "old rows\n")
+
+    def test_what_cannot_be_many_is_refused(self):
+        folder, _ = self.recordings()
+        empty = self.path / "empty"
+        empty.mkdir()
+        for args, message in (
+                ([empty], f"{empty}: no recordings (files whose names end in .csv, .tsv or .txt)"),
+                (["--svg", self.path / "t.svg", folder], "--svg draws one recording"),
+                ([self.path / "missing.csv", folder], "missing.csv: cannot open: No such file")):
+            with self.subTest(args=args):
+                result = run(REPLAY, *args)
+                self.assertEqual(result.returncode, 2)
+                self.assertIn(message.encode(), result.stderr)
 
 
 class OutputPaths(TemporaryFolder):

@@ -4,17 +4,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
 #include <map>
+#include <memory>
 #include <regex>
 #include <set>
 #include <string>
 #include <vector>
 
-#include "event_log.h"
-#include "tracker_run.h"
 #include "tracker_test_support.h"
 
 namespace pexlan::replay {
@@ -82,12 +82,11 @@ TEST(TimelinePicture, LongRecordingShowsEveryKindOfEvent) {
     constexpr int otherKinds = ActionRepeat - 1;
     constexpr int eventsPerKind = 10;
     Timeline timeline;
-    TrackedSample s{};
+    TimelineSample s{};
     s.smoothed[2] = 1;
     for (std::uint64_t i = 0; i < samples; ++i) {
         const std::uint64_t sinceFirst = i - firstEvent;
         const bool inEvent = i >= firstEvent && sinceFirst % eventSpacing < eventLength;
-        s.index = i;
         s.action = inEvent ? static_cast<short>(1 + sinceFirst / eventSpacing % otherKinds)
                            : static_cast<short>(ActionRepeat);
         s.smoothed[0] = static_cast<float>(i % 200) / 100 - 1;
@@ -118,9 +117,8 @@ TEST(TimelinePicture, LongRecordingShowsEveryKindOfEvent) {
 // Every value of a curve far from 1 still gets short labels.
 TEST(TimelinePicture, HugeValuesGetShortLabels) {
     Timeline timeline;
-    TrackedSample s{};
+    TimelineSample s{};
     for (std::uint64_t i = 0; i < 500; ++i) {
-        s.index = i;
         s.smoothed[1] = -3e30f * static_cast<float>(i % 7);
         timeline.add(s);
     }
@@ -131,8 +129,8 @@ TEST(TimelinePicture, HugeValuesGetShortLabels) {
 
 struct HostileCase {
     const char* name;
-    std::map<std::size_t, InputSample> replaced;  // sample index to the sample put there
-    const char* note;                             // a part of the expected note, or none
+    std::map<std::size_t, synth::Sample> replaced;  // sample index to the sample put there
+    const char* note;                               // a part of the expected note, or none
 };
 
 // A session of every kind of stroke through the tracker, with some samples
@@ -149,16 +147,18 @@ TEST(TimelinePicture, HostileSamplesAreClippedAndCounted) {
          {{120, {nan, 0, 1}}, {200, {inf, 0, 1}}, {260, {0, -inf, 1}}},
          "values not finite are not drawn"},
     };
-    const std::vector<synth::Sample> session = test::mixedSession(3, 400);
+    const std::vector<synth::Sample> motion = test::mixedSession(3, 400);
     for (const HostileCase& c : cases) {
         SCOPED_TRACE(c.name);
         Timeline timeline;
-        TrackerRun run;
-        for (std::size_t i = 0; i < session.size(); ++i) {
-            const synth::Sample& m = session[i];
+        const auto session = std::make_unique<pexlan_sports::Session>();
+        for (std::size_t i = 0; i < motion.size(); ++i) {
             const auto replaced = c.replaced.find(i);
-            timeline.add(run.step(replaced != c.replaced.end() ? replaced->second
-                                                               : InputSample{m.x, m.y, m.z}));
+            const synth::Sample& m = replaced != c.replaced.end() ? replaced->second : motion[i];
+            session->pushSteady({0, m.x, m.y, m.z}, pexlan_sports::detail::Ignore(),
+                                [&](const pexlan_sports::TrackedSample& tracked) {
+                                    timeline.add(timelineSampleOf(tracked, session->tracker()));
+                                });
         }
         const std::string svg = timeline.svg("hostile.csv", ActionTally{});
         const std::vector<std::string> notes = textsOfClass(svg, "omitted-note");
@@ -170,6 +170,42 @@ TEST(TimelinePicture, HostileSamplesAreClippedAndCounted) {
         }
         expectReadableTicks(svg, 8);
     }
+}
+
+// However long the stream, the timeline keeps at most plotWidth columns, and
+// merging them keeps every extreme and every action count.
+TEST(Timeline, StaysBoundedAndKeepsExtremes) {
+    Timeline timeline;
+    const std::uint64_t samples = 5 * Timeline::plotWidth + 7;
+    for (std::uint64_t i = 0; i < samples; ++i) {
+        TimelineSample s{};
+        s.action = i == 4321 ? ActionThrust : ActionNone;
+        s.deviation = static_cast<float>(i % 100) / 100;
+        s.smoothed[1] = i == 1234 ? -9.0f : 0.5f;
+        timeline.add(s);
+    }
+    const auto& columns = timeline.columns();
+    EXPECT_LE(columns.size(), static_cast<std::size_t>(Timeline::plotWidth));
+    EXPECT_EQ(timeline.samplesPerColumn(), 8u);
+    EXPECT_EQ(timeline.samples(), samples);
+
+    float lowestY = 0;
+    std::uint64_t thrustColumns = 0;
+    std::uint64_t counted = 0;
+    for (const Timeline::Column& column : columns) {
+        lowestY = std::min(lowestY, column.series[Timeline::SmoothY].low);
+        thrustColumns += column.shownAction() == ActionThrust ? 1 : 0;
+        for (const std::uint64_t n : column.actionSamples) {
+            counted += n;
+        }
+    }
+    EXPECT_EQ(lowestY, -9.0f);
+    EXPECT_EQ(thrustColumns, 1u);  // one thrust sample still colours its column
+    EXPECT_EQ(counted, samples);
+
+    const std::string svg = timeline.svg("session <1>.csv", ActionTally{});
+    EXPECT_NE(svg.find("session &lt;1&gt;.csv"), std::string::npos);
+    EXPECT_EQ(svg.find("nan"), std::string::npos);
 }
 
 }  // namespace

@@ -221,6 +221,21 @@ bool OutputFile::write(std::string_view text) {
     return buffer_.size() < bufferBytes || flushBuffer();
 }
 
+char* OutputFile::appendRoom(std::size_t bytes) {
+    const std::size_t used = buffer_.size();
+    buffer_.resize(used + bytes);
+    return buffer_.data() + used;
+}
+
+bool OutputFile::appended(const char* end) {
+    buffer_.resize(static_cast<std::size_t>(end - buffer_.data()));
+    if (failed_ || fd_ < 0) {
+        buffer_.clear();
+        return false;
+    }
+    return buffer_.size() < bufferBytes || flushBuffer();
+}
+
 bool OutputFile::flushBuffer() {
     std::size_t done = 0;
     while (done < buffer_.size()) {

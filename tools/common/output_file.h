@@ -63,6 +63,14 @@ class OutputFile {
     // anything has failed.
     bool write(std::string_view text);
 
+    // For a caller that formats its text in place, so that it is copied
+    // only by the system: room for at least `bytes` more bytes, to be
+    // followed by appended() with the end of what was put there. Nothing
+    // may be written in between.
+    char* appendRoom(std::size_t bytes);
+    // Takes the text put into appendRoom() up to `end`, as write() would.
+    bool appended(const char* end);
+
     // Writes what is buffered: for a stream, hands it on now.
     bool flush() { return !failed_ && fd_ >= 0 && flushBuffer(); }
     // Flushes, and has the system put a staged file's text on disk

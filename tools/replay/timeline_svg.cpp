@@ -714,7 +714,19 @@ short Timeline::Column::shownAction() const {
     return shown;
 }
 
-void Timeline::add(const TrackedSample& sample) {
+// This sample's history entry is the one just before the next index, also
+// right after a compaction renumbered the history.
+TimelineSample timelineSampleOf(const pexlan_sports::TrackedSample& sample,
+                                const PexlanSports& tracker) {
+    const float* smoothed = tracker.smoothHistory[tracker.sampleCount - 1];
+    return {{smoothed[0], smoothed[1], smoothed[2]},
+            sample.deviation,
+            sample.pitch,
+            sample.roll,
+            sample.action};
+}
+
+void Timeline::add(const TimelineSample& sample) {
     if (samples_ == columns_.size() * samplesPerColumn_) {  // every column is full
         if (columns_.size() == static_cast<std::size_t>(plotWidth)) {
             mergeColumnPairs();

@@ -20,16 +20,34 @@
 #include <string>
 #include <vector>
 
-#include "event_log.h"
-#include "tracker_run.h"
+#include "event_text.h"
+#include "pexlan_sports_input.h"
 
 namespace pexlan::replay {
+
+using tools::actionCodeCount;
+using tools::actionName;
+using tools::ActionTally;
+
+// What the timeline draws of one tracked sample.
+struct TimelineSample {
+    float smoothed[3];  // the tracker's three-sample mean of x, y, z, g
+    float deviation;    // g
+    float pitch;        // rad
+    float roll;         // rad
+    short action;       // ActionCode
+};
+
+// The sample a session just tracked, with the smoothed values its tracker
+// worked with (read off the tracker's state, which holds them).
+TimelineSample timelineSampleOf(const pexlan_sports::TrackedSample& sample,
+                                const PexlanSports& tracker);
 
 class Timeline {
   public:
     static constexpr int plotWidth = 1080;  // px, and the most columns kept (even)
 
-    void add(const TrackedSample& sample);
+    void add(const TimelineSample& sample);
 
     // The picture, titled with `sourceName`; `tally` gives the event counts
     // shown in the legend.

@@ -58,19 +58,6 @@ constexpr RealRange jitterRange{"a jitter in report periods", 0, 1};
 constexpr RealRange dropRange{"a fraction of reports lost", 0, 0.99};
 constexpr RealRange phaseRange{"a phase in report periods", 0, 1};
 
-struct UnitName {
-    std::string_view name;
-    TimeUnit unit;
-    const char* column;  // header of the time column
-};
-
-constexpr UnitName unitNames[] = {
-    {"s", TimeUnit::Seconds, "t_s"},
-    {"ms", TimeUnit::Milliseconds, "t_ms"},
-    {"us", TimeUnit::Microseconds, "t_us"},
-    {"ns", TimeUnit::Nanoseconds, "t_ns"},
-};
-
 // The tokens of one line, taken from the left.
 class LineCursor {
   public:
@@ -369,13 +356,12 @@ class ScriptParser {
         script_.reports = plan;
     }
 
-    static TimeUnit unitFrom(const LineCursor& cursor, const Token& token) {
-        for (const UnitName& u : unitNames) {
-            if (token.text == u.name) {
-                return u.unit;
-            }
+    static std::int32_t unitFrom(const LineCursor& cursor, const Token& token) {
+        const std::int32_t unit = pexlan_sports_time_unit_named(std::string(token.text).c_str());
+        if (unit == PEXLAN_SPORTS_TIME_UNSTATED) {
+            throw cursor.failAt(token, "a time unit: s, ms, us or ns");
         }
-        throw cursor.failAt(token, "a time unit: s, ms, us or ns");
+        return unit;
     }
 
     static Motion parseMotion(LineCursor& cursor, const Token& keyword) {
@@ -480,46 +466,34 @@ std::vector<Sample> synthesize(const Script& script) {
 }
 
 namespace {
-// Whole µs in `unit`, exactly: 1234567 µs as 1.234567 s or 1234.567 ms.
-void appendTime(std::string& out, std::int64_t us, TimeUnit unit) {
-    char text[32];
-    const auto whole = static_cast<long long>(us);
-    switch (unit) {
-        case TimeUnit::Seconds:
-            std::snprintf(text, sizeof text, "%lld.%06lld", whole / 1000000, whole % 1000000);
-            break;
-        case TimeUnit::Milliseconds:
-            std::snprintf(text, sizeof text, "%lld.%03lld", whole / 1000, whole % 1000);
-            break;
-        case TimeUnit::Microseconds:
-            std::snprintf(text, sizeof text, "%lld", whole);
-            break;
-        case TimeUnit::Nanoseconds:
-            std::snprintf(text, sizeof text, "%lld", whole * 1000);
-            break;
+// A recording of `format` with a row for each of `count` items, whose time
+// and values `rowOf` gives.
+template <typename Item, typename RowOf>
+std::string recordingOf(const PexlanSportsRecordingFormat& format, const std::vector<Item>& items,
+                        RowOf rowOf) {
+    char line[PEXLAN_SPORTS_RECORDING_ROW_BYTES];
+    std::string text(line, pexlan_sports_recording_format_header(&format, line, sizeof line));
+    text.reserve(items.size() * sizeof line / 2);
+    for (const Item& item : items) {
+        const Report r = rowOf(item);
+        text.append(line, pexlan_sports_recording_format_row(&format, r.time, r.value.x, r.value.y,
+                                                             r.value.z, line, sizeof line));
     }
-    out += text;
+    return text;
 }
 }  // namespace
 
+std::string samplesCsv(const std::vector<Sample>& samples) {
+    const PexlanSportsRecordingFormat format = {PEXLAN_SPORTS_TIME_UNSTATED, PEXLAN_SPORTS_ACCEL_G,
+                                                nullptr};
+    return recordingOf(format, samples, [](const Sample& s) { return Report{0, s}; });
+}
+
 std::string reportsCsv(const Script& script) {
-    const std::vector<Report> reports =
-        renderReports(synthesize(script), *script.reports, script.seed);
-    std::string csv;
-    for (const UnitName& u : unitNames) {
-        if (u.unit == script.reportTimeUnit) {
-            csv = std::string(u.column) + ",x,y,z\n";
-        }
-    }
-    for (const Report& r : reports) {
-        appendTime(csv, r.time, script.reportTimeUnit);
-        for (const float value : {r.value.x, r.value.y, r.value.z}) {
-            csv += ',';
-            tools::appendFloat(csv, value);
-        }
-        csv += '\n';
-    }
-    return csv;
+    const PexlanSportsRecordingFormat format = {script.reportTimeUnit, PEXLAN_SPORTS_ACCEL_G,
+                                                nullptr};
+    return recordingOf(format, renderReports(synthesize(script), *script.reports, script.seed),
+                       [](const Report& r) { return r; });
 }
 
 std::string scriptSyntax() {

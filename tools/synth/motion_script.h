@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "motion_synth.h"
+#include "pexlan_sports_recording.h"
 
 namespace pexlan::synth {
 
@@ -26,8 +27,6 @@ constexpr std::int64_t maxScriptSamples = 2000000;
 // The most reports one script may make: twice its most samples, 40 minutes at
 // 1000 Hz.
 constexpr std::int64_t maxScriptReports = 2 * maxScriptSamples;
-
-enum class TimeUnit { Seconds, Milliseconds, Microseconds, Nanoseconds };
 
 struct Motion {
     enum class Kind { Noise, Rest, Reorient, Swing, Thrust, Pump };
@@ -48,7 +47,7 @@ struct Script {
     std::int64_t totalSamples = 0;  // samples synthesize() will make
     // Set by a reports line: the output is then timestamped reports.
     std::optional<ReportPlan> reports;
-    TimeUnit reportTimeUnit = TimeUnit::Microseconds;
+    std::int32_t reportTimeUnit = PEXLAN_SPORTS_TIME_US;  // a PexlanSportsTimeUnit
 };
 
 struct ScriptError {
@@ -67,9 +66,13 @@ std::int64_t samplesOf(const Motion& motion);
 // The samples of a parsed script, in g.
 std::vector<Sample> synthesize(const Script& script);
 
-// The reports of a script that has a reports line, as CSV: a time column in
-// the script's unit (t_us, t_ms, t_s or t_ns), exact to the µs, then x,y,z
-// in g, written so that they read back as the same floats.
+// Samples as a recording: the header x,y,z, then one sample a line in g,
+// written so that they read back as the same floats.
+std::string samplesCsv(const std::vector<Sample>& samples);
+
+// The reports of a script that has a reports line, as a recording: a time
+// column in the script's unit (t_us, t_ms, t_s or t_ns), exact to the µs,
+// then x,y,z in g.
 std::string reportsCsv(const Script& script);
 
 // The syntax reference, with an example, as shown by pexlan-synth --help.

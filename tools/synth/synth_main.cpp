@@ -10,12 +10,10 @@
 #include "command_line.h"
 #include "ending_signals.h"
 #include "motion_script.h"
-#include "number_text.h"
 #include "output_file.h"
 
 namespace {
 using namespace pexlan::tools;
-using pexlan::synth::Sample;
 
 constexpr std::size_t maxScriptBytes = 16u << 20;  // far more than any hand-written script
 constexpr std::size_t readChunkBytes = 64u << 10;
@@ -56,19 +54,6 @@ bool readScript(const std::string& path, std::string& text) {
         return false;
     }
     return true;
-}
-
-std::string csvOf(const std::vector<Sample>& samples) {
-    std::string csv = "x,y,z\n";
-    for (const Sample& s : samples) {
-        appendFloat(csv, s.x);
-        csv += ',';
-        appendFloat(csv, s.y);
-        csv += ',';
-        appendFloat(csv, s.z);
-        csv += '\n';
-    }
-    return csv;
 }
 
 // Writes all of `text` where asked: see OutputFile for what happens to
@@ -114,7 +99,8 @@ int main(int argc, char** argv) {
         return exitBadInput;
     }
     const auto& script = std::get<pexlan::synth::Script>(parsed);
-    const std::string csv = script.reports ? pexlan::synth::reportsCsv(script)
-                                           : csvOf(pexlan::synth::synthesize(script));
+    const std::string csv = script.reports
+                                ? pexlan::synth::reportsCsv(script)
+                                : pexlan::synth::samplesCsv(pexlan::synth::synthesize(script));
     return writeOutput(outputPath, csv) ? exitSuccess : exitOutputFailed;
 }

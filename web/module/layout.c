@@ -5,6 +5,7 @@
 
 #include "pexlan_sports_c.h"
 #include "pexlan_sports_input_c.h"
+#include "pexlan_sports_recording.h"
 
 _Static_assert(sizeof(size_t) == 4, "tracker.js reads size_t as 32 bits");
 
@@ -68,3 +69,38 @@ _Static_assert(offsetof(PexlanSportsInputCounters, first_us) == 40, "readCounter
 _Static_assert(offsetof(PexlanSportsInputCounters, last_us) == 48, "readCounters");
 _Static_assert(offsetof(PexlanSportsInputCounters, input_rate_hz) == 56, "readCounters");
 _Static_assert(offsetof(PexlanSportsInputCounters, shared_time) == 64, "readCounters");
+
+/* recording.js */
+_Static_assert(sizeof(PexlanSportsRecordingOptions) == 32, "OPTIONS_BYTES");
+_Static_assert(offsetof(PexlanSportsRecordingOptions, time_unit) == 0, "writeOptions");
+_Static_assert(offsetof(PexlanSportsRecordingOptions, accel_unit) == 4, "writeOptions");
+_Static_assert(offsetof(PexlanSportsRecordingOptions, default_accel_unit) == 8, "writeOptions");
+_Static_assert(offsetof(PexlanSportsRecordingOptions, times) == 12, "writeOptions");
+_Static_assert(offsetof(PexlanSportsRecordingOptions, grid_rate_hz) == 16, "writeOptions");
+_Static_assert(offsetof(PexlanSportsRecordingOptions, spreads_shared_times) == 20, "writeOptions");
+_Static_assert(offsetof(PexlanSportsRecordingOptions, columns) == 24, "writeOptions");
+_Static_assert(offsetof(PexlanSportsRecordingOptions, axes) == 28, "writeOptions");
+
+_Static_assert(sizeof(PexlanSportsRecordingMessage) == 528, "MESSAGE_BYTES");
+_Static_assert(offsetof(PexlanSportsRecordingMessage, line) == 0, "messageAt");
+_Static_assert(offsetof(PexlanSportsRecordingMessage, column) == 8, "messageAt");
+_Static_assert(offsetof(PexlanSportsRecordingMessage, text) == 16, "messageAt");
+
+_Static_assert(sizeof(PexlanSportsRecordingReport) == 24, "RECORDED_REPORT_BYTES");
+_Static_assert(offsetof(PexlanSportsRecordingReport, t_us) == 0, "takeReports");
+_Static_assert(offsetof(PexlanSportsRecordingReport, x) == 8, "takeReports");
+
+_Static_assert(sizeof(PexlanSportsRecordingProgress) == 8, "PROGRESS_BYTES");
+_Static_assert(offsetof(PexlanSportsRecordingProgress, reports_written) == 4, "readRecording");
+
+_Static_assert(sizeof(PexlanSportsRecordingLayout) == 104, "LAYOUT_BYTES");
+_Static_assert(offsetof(PexlanSportsRecordingLayout, has_time) == 4, "layoutOf");
+_Static_assert(offsetof(PexlanSportsRecordingLayout, time_unit) == 8, "layoutOf");
+_Static_assert(offsetof(PexlanSportsRecordingLayout, time_unit_from) == 12, "layoutOf");
+_Static_assert(offsetof(PexlanSportsRecordingLayout, accel_unit) == 16, "layoutOf");
+_Static_assert(offsetof(PexlanSportsRecordingLayout, accel_unit_from) == 20, "layoutOf");
+_Static_assert(offsetof(PexlanSportsRecordingLayout, axes_line) == 32, "layoutOf");
+_Static_assert(offsetof(PexlanSportsRecordingLayout, axes) == 40, "layoutOf");
+
+_Static_assert(sizeof(PexlanSportsAxisMap) == 40, "AXIS_MAP_BYTES");
+_Static_assert(offsetof(PexlanSportsAxisMap, units_per_g) == 32, "trackerAxesOf");

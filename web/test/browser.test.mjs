@@ -383,17 +383,20 @@ describe('live mode, the input side', { timeout: SUITE_TIMEOUT_MS }, () => {
 describe('replay mode', { timeout: SUITE_TIMEOUT_MS }, () => {
     let page;
     let recordings;
-    let parseRecording;
+    let readRecording;
 
     before(async () => {
         recordings = JSON.parse(readFileSync(join(site, 'recordings.json'), 'utf8'));
-        ({ parseRecording } = await import(pathToFileURL(join(site, 'recording.js')).href));
+        await loadTrackerModule();
+        ({ readRecording } = await import(pathToFileURL(join(site, 'recording.js')).href));
         page = await openPage('#replay');
     });
 
     after(() => page?.close());
 
-    const expectedEventsOf = (text) => nativeEvents(parseRecording(text).samples);
+    // The samples the library's reader reads in a recording's text.
+    const samplesOf = (text) => readRecording(new TextEncoder().encode(text)).samples;
+    const expectedEventsOf = (text) => nativeEvents(samplesOf(text));
 
     test('offers every bundled recording', async () => {
         assert.ok(recordings.length > 0, 'at least one bundled recording');
@@ -448,18 +451,18 @@ describe('replay mode', { timeout: SUITE_TIMEOUT_MS }, () => {
         // About 62 reports a second, with times in milliseconds.
         const readings = new MotionScript(5).hold(20).move('left').hold(30).readings;
         const times = readings.map((r, i) => i * 16);
-        const text = 'time,x,y,z\n' + readings.map((r, i) =>
+        const text = 't_ms,x,y,z\n' + readings.map((r, i) =>
             [times[i], -r.x / 9.80665, -r.y / 9.80665, r.z / 9.80665].join(',')).join('\n');
         await page.locator('#replay-file').setInputFiles({
             name: 'picked.csv', mimeType: 'text/csv', buffer: Buffer.from(text),
         });
         await waitForLoaded(page, 'picked.csv');
         assert.match(await page.locator('#replay-status').textContent(),
-            /time column in ms \(from its steps\), input 6\d reports\/s, resampled to 100 Hz/);
+            /time column in ms \(from its header\), input 6\d reports\/s, resampled to 100 Hz/);
         await page.locator('#replay-end').click();
         await waitForSample(page, await page.locator('#replay-position').getAttribute('max'));
         const expected = nativeEvents(await resampledSamples(times.map((t) => t * 1000),
-            parseRecording(text).samples));
+            samplesOf(text)));
         assert.deepEqual(await shownEvents(page), expected);
         assert.deepEqual((await shownEvents(page)).map((e) => e.event), ['stroke side-']);
         assert.match(await page.locator('#replay-status').textContent(), / 1 event in all /);

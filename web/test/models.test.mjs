@@ -37,6 +37,10 @@ function feed(target, readings, fromMs = 1000, negate = false) {
 const moves = () => new MotionScript(5).hold(60).move('right', { samples: 8 }).hold(60)
     .thrust({ samples: 8 }).hold(80).move('up', { samples: 8 }).hold(60).readings;
 
+// A recording's text as the replay worker reads it.
+const readText = (text) => reader.trackerAxesOf(reader.readRecording(new TextEncoder().encode(text),
+    { times: 'converted', gridRateHz: 100 }));
+
 const shape = (events) => events.map((e) => [e.phase, e.action, e.firstIndex, e.lastIndex]);
 
 describe('live feed', () => {
@@ -82,9 +86,9 @@ describe('a live session downloaded and replayed', () => {
         const end = target.session.finish();
         const text = exporter.recordingText(target.reports, target.axes);
         assert.ok(text.startsWith('# axes: remote\nt_us,x,y,z\n'), text.slice(0, 40));
-        const replayed = tracking.trackRecording(reader.parseRecording(text));
+        const replayed = tracking.trackRecording(readText(text));
         assert.deepEqual(shape(replayed.events), shape(end ? [...events, end] : events));
-        assert.match(replayed.resampling, /^time column in µs \(from its name\)/);
+        assert.match(replayed.resampling, /^time column in µs \(from its header\)/);
         const { trace } = target;
         assert.equal(replayed.count, trace.end);
         assert.deepEqual(Array.from(replayed.deviation.subarray(-5)),
@@ -102,7 +106,7 @@ describe('replay', () => {
         const text = 'x,y,z\n' + moves().map((r) =>
             [-r.x / 9.80665, -r.y / 9.80665, r.z / 9.80665].join(',')).join('\n');
         const progress = [];
-        const out = tracking.trackRecording(reader.parseRecording(text), (s) => progress.push(s));
+        const out = tracking.trackRecording(readText(text), (s) => progress.push(s));
         assert.equal(out.count, moves().length);
         assert.equal(out.resampling, null);
         assert.deepEqual(out.events.filter((e) => e.phase === 'end').map((e) => e.action),

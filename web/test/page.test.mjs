@@ -1,7 +1,8 @@
-// The page's own copies of what the library and the tools decide, checked
-// against them in Node: its reader over the reader cases pexlan-replay is
-// tested on, and its thresholds against the library's constants (tracker.test.mjs
-// checks its action names). Run by ctest (see web/CMakeLists.txt):
+// The page's reader and thresholds checked against the library and the
+// tools in Node: the reader cases pexlan-replay and the native library are
+// tested on, read by the module's reader, and the meter's thresholds against
+// the library's constants (tracker.test.mjs checks its action names). Run by
+// ctest (see web/CMakeLists.txt):
 //   PEXLAN_WEB_SITE=<built page> node --test test/page.test.mjs
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
@@ -9,41 +10,57 @@ import { dirname, join } from 'node:path';
 import { describe, test } from 'node:test';
 import { fileURLToPath, pathToFileURL } from 'node:url';
 
-import { siteDirectory } from './harness.js';
+import { loadTrackerModule, siteDirectory } from './harness.js';
 
 const ROOT = join(dirname(fileURLToPath(import.meta.url)), '../..');
 const READER_CASES = join(ROOT, 'tests/data/reader_cases.json');
 
 const pageModule = (name) => import(pathToFileURL(join(siteDirectory(), name)).href);
 
-// A case's expected value as the float the reader must give.
-function expectedFloat(value) {
+// A case's expected value as the bits of the float the reader must give;
+// null for NaN, whose payload is the library's business.
+function expectedBits(value) {
     const special = { nan: NaN, inf: Infinity, '-inf': -Infinity };
-    return value in special ? special[value] : Math.fround(value);
+    const number = value in special ? special[value] : value;
+    return Number.isNaN(number) ? null : new Uint32Array(Float32Array.of(number).buffer)[0];
 }
 
-describe('the page reads what pexlan-replay reads', async () => {
+const bitsOf = (samples) => Array.from(new Uint32Array(samples.buffer, samples.byteOffset,
+    samples.length), (bits, i) => (Number.isNaN(samples[i]) ? null : bits));
+
+// The case's text as the bytes of a file.
+const bytesOf = (c) => (c.encoding === 'latin-1'
+    ? Uint8Array.from(c.input, (character) => character.charCodeAt(0))
+    : new TextEncoder().encode(c.input));
+
+// The case's options as readRecording takes them.
+function optionsOf({ options = {} }) {
+    const { time_unit: timeUnit, grid_rate_hz: gridRateHz, ...rest } = options;
+    return { ...rest, timeUnit, gridRateHz };
+}
+
+describe('the page reads what pexlan-replay reads, with the library\'s reader', async () => {
     const { cases } = JSON.parse(readFileSync(READER_CASES, 'utf8'));
-    const { parseRecording, RecordingError } = await pageModule('recording.js');
+    await loadTrackerModule();
+    const { readRecording, RecordingError } = await pageModule('recording.js');
 
     for (const c of cases) {
         test(c.name, () => {
-            if (c.samples) {
-                const { samples } = parseRecording(c.input);
-                const expected = Float32Array.from(c.samples.flat().map(expectedFloat));
-                // Bit for bit: -0 and NaN included.
-                assert.deepEqual(new Uint32Array(samples.buffer),
-                    new Uint32Array(expected.buffer), JSON.stringify(Array.from(samples)));
+            if (c.error) {
+                assert.throws(() => readRecording(bytesOf(c), optionsOf(c)), (error) => {
+                    assert.ok(error instanceof RecordingError, error.message);
+                    assert.deepEqual(
+                        { line: error.line, column: error.column, message: error.message },
+                        { ...c.error, message: new RecordingError(c.error.line,
+                            c.error.column, c.error.message).message });
+                    return true;
+                });
                 return;
             }
-            assert.throws(() => parseRecording(c.input), (error) => {
-                assert.ok(error instanceof RecordingError, error.message);
-                assert.deepEqual({ line: error.line, column: error.column },
-                    { line: c.error.line, column: c.error.column }, error.message);
-                assert.ok(error.message.includes(c.error.message),
-                    `'${error.message}' should say '${c.error.message}'`);
-                return true;
-            });
+            const recording = readRecording(bytesOf(c), optionsOf(c));
+            assert.deepEqual(bitsOf(recording.samples), c.samples.flat().map(expectedBits));
+            assert.deepEqual(recording.times && Array.from(recording.times), c.times_us ?? null);
+            assert.deepEqual(recording.warnings, c.warnings ?? []);
         });
     }
 });

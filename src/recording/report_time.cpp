@@ -4,25 +4,28 @@
 #include <array>
 #include <limits>
 
-namespace pexlan::replay {
+namespace pexlan_sports::recording {
 
 namespace {
 constexpr long maxExponent = 1000000;  // powers of ten; far beyond any time that fits
 constexpr std::int64_t largest = std::numeric_limits<std::int64_t>::max();
 
-// Powers of ten between the unit and a microsecond.
-int microsecondExponent(TimeUnit unit) {
-    switch (unit) {
-        case TimeUnit::Seconds:
-            return 6;
-        case TimeUnit::Milliseconds:
-            return 3;
-        case TimeUnit::Microseconds:
-            return 0;
-        case TimeUnit::Nanoseconds:
-            return -3;
-    }
-    return 0;
+struct UnitNames {
+    const char* name;
+    const char* words;
+    TimeUnit unit;
+    int exponent;  // powers of ten from the unit to a microsecond
+};
+
+constexpr UnitNames unitNames[] = {
+    {"s", "seconds", TimeUnit::Seconds, 6},
+    {"ms", "milliseconds", TimeUnit::Milliseconds, 3},
+    {"us", "microseconds", TimeUnit::Microseconds, 0},
+    {"ns", "nanoseconds", TimeUnit::Nanoseconds, -3},
+};
+
+const UnitNames& namesOf(TimeUnit unit) {
+    return unitNames[static_cast<int>(unit)];
 }
 
 bool isDigit(char c) {
@@ -117,6 +120,9 @@ std::optional<std::int64_t> roundedMagnitude(const Decimal& d, long shift) {
         value = value * 10 + digit;
         ++position;
     }
+    if (value == 0) {
+        return 0;  // zeros appended to zero, however many the exponent asks for
+    }
     for (; position < integerDigits; ++position) {  // zeros the exponent appends
         if (value > largest / 10) {
             return std::nullopt;
@@ -186,22 +192,27 @@ std::optional<std::int64_t> plainMicroseconds(std::string_view text, int exponen
 }  // namespace
 
 std::optional<TimeUnit> timeUnitNamed(std::string_view name) {
-    if (name == "s") {
-        return TimeUnit::Seconds;
-    }
-    if (name == "ms") {
-        return TimeUnit::Milliseconds;
-    }
-    if (name == "us") {
-        return TimeUnit::Microseconds;
-    }
-    if (name == "ns") {
-        return TimeUnit::Nanoseconds;
+    for (const UnitNames& u : unitNames) {
+        if (name == u.name) {
+            return u.unit;
+        }
     }
     return std::nullopt;
 }
 
-std::optional<std::int64_t> microsecondsOf(std::string_view text, TimeUnit unit, std::string& why) {
+const char* timeUnitName(TimeUnit unit) {
+    return namesOf(unit).name;
+}
+
+const char* timeUnitWords(TimeUnit unit) {
+    return namesOf(unit).words;
+}
+
+int microsecondExponent(TimeUnit unit) {
+    return namesOf(unit).exponent;
+}
+
+std::optional<std::int64_t> microsecondsOf(std::string_view text, TimeUnit unit, const char*& why) {
     if (const std::optional<std::int64_t> plain =
             plainMicroseconds(text, microsecondExponent(unit))) {
         return plain;
@@ -220,4 +231,4 @@ std::optional<std::int64_t> microsecondsOf(std::string_view text, TimeUnit unit,
     return decimal->negative ? -*magnitude : *magnitude;
 }
 
-}  // namespace pexlan::replay
+}  // namespace pexlan_sports::recording
