@@ -474,10 +474,9 @@ struct detail::ResamplerSteps {
         keep(a, r.previous_.tUs, r.previous_.x, r.previous_.y, r.previous_.z);
         keep(b, r.latest_.tUs, r.latest_.x, r.latest_.y, r.latest_.z);
         const bool finite = !anyNonFinite(a.x, a.y, a.z) && !anyNonFinite(b.x, b.y, b.z);
-        GridClock grid = r.grid_;
-        const std::size_t n = emitBracket(r, a, b, finite, grid, samples, 0, capacity);
-        r.grid_ = grid;
-        return n;
+        // The clock is advanced where it is: a copy would be loaded whole
+        // from fields the last call stored one by one, and wait for them.
+        return emitBracket(r, a, b, finite, r.grid_, samples, 0, capacity);
     }
 };
 

@@ -203,7 +203,7 @@ TEST(AxisMaps, OppositeSignNegatesEveryValueOfARotation) {
     }
 }
 
-struct MapTextCase {
+struct MapTextCase {  // NOLINT(clang-analyzer-optin.performance.Padding): a table reads better
     const char* text;
     double unitsPerG;
     InputStatus expected;

@@ -107,7 +107,7 @@ std::vector<GridSample> fedAtRandom(Resampler& resampler, const std::vector<Repo
             const std::size_t capacity = 1 + random() % room.size();
             const pexlan_sports::Progress done =
                 resampler.process(from, batch, room.data(), capacity);
-            out.insert(out.end(), room.begin(), room.begin() + done.samplesWritten);
+            out.insert(out.end(), room.data(), room.data() + done.samplesWritten);
             next += done.reportsUsed;
         } else if (way == 1) {
             resampler.push(from->tUs, from->x, from->y, from->z, collect);

@@ -94,7 +94,7 @@ __extension__ typedef unsigned __int128 Wide;  // no k of an int64 span overflow
 
 std::uint64_t formulaOffsetUs(std::uint64_t k, std::uint64_t rate) {
     const Wide twice = Wide{2} * k * 1000000 + rate;
-    return static_cast<std::uint64_t>(twice / (2 * rate));
+    return static_cast<std::uint64_t>(twice / (Wide{2} * rate));
 }
 
 // Steps `steps` times from clock, checking every offset and the count of grid

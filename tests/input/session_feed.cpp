@@ -98,6 +98,7 @@ std::vector<pexlan_sports::Report> renderReports(const std::vector<Vec3>& sessio
 
 std::vector<Event> steadyEvents(const std::vector<Vec3>& session) {
     std::vector<pexlan_sports::Report> samples;
+    samples.reserve(session.size());
     for (const Vec3& v : session) {
         samples.push_back({0, v.x, v.y, v.z});
     }

@@ -227,7 +227,7 @@ TEST_P(GoldenSession, CutStreamEndsItsOpenEvent) {
         const std::uint64_t cut = (cutEvent.first + cutEvent.last) / 2;
         auto session = std::make_unique<Session>();
         const Delivered out =
-            pushed(*session, std::vector<Report>(samples.begin(), samples.begin() + cut + 1), true);
+            pushed(*session, std::vector<Report>(samples.data(), samples.data() + cut + 1), true);
         ASSERT_FALSE(out.events.empty());
         const Event& last = out.events.back();
         EXPECT_EQ(last.phase, EventPhase::end);
@@ -266,9 +266,9 @@ Delivered processed(Session& session, const std::vector<Report>& reports, bool s
         const SessionProgress done =
             steady ? session.processSteady(from, count, events.data(), eventRoom, into, maxSamples)
                    : session.process(from, count, events.data(), eventRoom, into, maxSamples);
-        out.samples.insert(out.samples.end(), samples.begin(),
-                           samples.begin() + (wantSamples ? done.samplesTracked : 0));
-        out.events.insert(out.events.end(), events.begin(), events.begin() + done.eventsWritten);
+        out.samples.insert(out.samples.end(), samples.data(),
+                           samples.data() + (wantSamples ? done.samplesTracked : 0));
+        out.events.insert(out.events.end(), events.data(), events.data() + done.eventsWritten);
         next += done.reportsUsed;
         if (next == reports.size() && done.samplesTracked == 0 && done.reportsUsed == 0) {
             break;
