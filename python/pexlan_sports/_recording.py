@@ -125,7 +125,7 @@ class Recording(NamedTuple):
     time_unit: Optional[str]  #: "s", "ms", "us" or "ns" times were read in; None without
     time_unit_from: Optional[str]  #: "header", "caller" (time_unit=) or "default"
     units: Optional[str]  #: "g" or "ms2": the unit values were read in; None when empty
-    units_from: Optional[str]  #: "header", "caller" (units= or axes=) or "default"
+    units_from: Optional[str]  #: "header", "caller" (units=) or "default" (axes= gives one)
     axes: Optional[str]  #: the map the recording's "# axes:" line names, if any
     warnings: List[RecordingMessage]  #: what the reader warned of, in order
 
@@ -176,7 +176,7 @@ def _options(
     c.accel_unit = _accel_unit(units, "units")
     if default_units is None:
         # A map gives its unit where neither the file nor units= does.
-        in_g = axis_map is None or axis_map._c.units_per_g == 1.0
+        in_g = axis_map is None or axis_map.units_per_g == 1.0
         default_units = "g" if in_g else "ms2"
     c.default_accel_unit = _accel_unit(default_units, "default_units")
     c.spreads_shared_times = 1 if spreads_shared_times else 0

@@ -164,6 +164,11 @@ class AxisMap:
         return AxisMap._of(c)
 
     @property
+    def units_per_g(self) -> float:
+        """The source's units in one g: 1 for g, 9.80665 for m/s^2."""
+        return self._c.units_per_g
+
+    @property
     def opposite_sign(self) -> bool:
         """Whether the source reports the opposite sign."""
         return bool(self._c.opposite_sign)

@@ -106,21 +106,28 @@ class ManyRecordingsTest(unittest.TestCase):
         self.assert_expected("as they come", events_of_recordings(self.recordings))
 
     def test_a_failing_recording_is_named_with_the_tool_s_message(self) -> None:
-        bad = os.path.join(self.folder.name, "bad.csv")
-        with open(bad, "w") as f:
-            f.write("t_ms,x,y,z\n0,0,0,1\n10,0,zero,1\n")
+        refused = {  # a recording, and where the reader or the tool refuses it
+            "bad_line.csv": ("t_ms,x,y,z\n0,0,0,1\n10,0,zero,1\n", 3, 6),
+            "bad_axes.csv": ("# axes: +x,+y,+x\nx,y,z\n0,0,1\n", 1, 0),
+        }
         missing = os.path.join(self.folder.name, "missing.csv")
         with concurrent.futures.ProcessPoolExecutor(WORKERS) as pool:
-            with self.assertRaises(RecordingReadError) as refused:
-                events_of_recordings([self.timed[0], bad], executor=pool)
+            for name, (text, line, column) in refused.items():
+                with self.subTest(name):
+                    path = os.path.join(self.folder.name, name)
+                    with open(path, "w") as f:
+                        f.write(text)
+                    with self.assertRaises(RecordingReadError) as raised:
+                        events_of_recordings([self.timed[0], path], executor=pool)
+                    error = raised.exception
+                    self.assertEqual((error.recording, error.line, error.column),
+                                     (path, line, column))
+                    tool = subprocess.run([replay_tool(self), "--events", path],
+                                          capture_output=True, text=True)
+                    self.assertEqual(tool.returncode, 2)
+                    self.assertIn(f"pexlan-replay: {error}\n", tool.stderr)
             with self.assertRaisesRegex(RecordingError, "missing.csv: FileNotFoundError"):
                 events_of_recordings([missing], executor=pool)
-        error = refused.exception
-        self.assertEqual((error.recording, error.line, error.column), (bad, 3, 6))
-        tool = subprocess.run([replay_tool(self), "--events", bad], capture_output=True,
-                              text=True)
-        self.assertEqual(tool.returncode, 2)
-        self.assertIn(f"pexlan-replay: {error}\n", tool.stderr)
 
     def test_no_recordings_give_an_empty_table(self) -> None:
         table = events_of_recordings([])
