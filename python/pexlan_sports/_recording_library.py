@@ -9,6 +9,7 @@ from __future__ import annotations
 import ctypes
 import functools
 
+from ._input_library import CReport
 from ._library import _declare, library_beside
 
 #: The longest line read, bytes without its line end
@@ -51,14 +52,9 @@ class CMessage(ctypes.Structure):
 
 
 class CRecordingReport(ctypes.Structure):
-    """PexlanSportsRecordingReport."""
+    """PexlanSportsRecordingReport: laid out as the input library's report."""
 
-    _fields_ = [
-        ("t_us", ctypes.c_int64),
-        ("x", ctypes.c_float),
-        ("y", ctypes.c_float),
-        ("z", ctypes.c_float),
-    ]
+    _fields_ = CReport._fields_
 
 
 class CProgress(ctypes.Structure):
