@@ -7,7 +7,8 @@
 # gives build/deb/<package>_<version>_<architecture>.deb for
 #   libpexlan-sports<major>  runtime      the shared libraries
 #   libpexlan-sports-dev     development  headers, link-time names, CMake and pkg-config
-#   pexlan-sports-tools      tools        the commands and their man pages
+#   pexlan-sports-tools      tools        the commands and their man pages, and
+#                                         the browser page where it is built
 #   python3-pexlan-sports    python       the Python package
 # The target builds what the packages hold first; cmake/build_debian_packages.cmake
 # does the packaging. The control fields and descriptions are in
@@ -32,6 +33,14 @@ string(CONCAT PEXLAN_SPORTS_DEB_ABOUT
     " thrust along the controller, a stroke towards one of four directions and\n"
     " a lift stroke pumped again and again. It never allocates, has no global\n"
     " state, and gives the same output bits on every build.")
+# The tools package holds the browser page where this tree builds it.
+set(PEXLAN_SPORTS_DEB_TOOLS_PAGE "")
+if(PEXLAN_SPORTS_BUILD_WEB)
+    string(CONCAT PEXLAN_SPORTS_DEB_TOOLS_PAGE "\n .\n"
+        " It also holds the browser page that pexlan-live serves to phones, in\n"
+        " ${CMAKE_INSTALL_PREFIX}/${PEXLAN_SPORTS_INSTALL_SITEDIR}: a live view of the phone's own motion,\n"
+        " replays, a game, and the controller mode that plays on the PC.")
+endif()
 configure_file("${PROJECT_SOURCE_DIR}/cmake/debian/control.in" "${pexlan_sports_debian}/control"
     @ONLY)
 foreach(script postinst prerm)

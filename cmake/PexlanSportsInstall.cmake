@@ -10,7 +10,8 @@
 #   runtime      the shared libraries, under their sonames
 #   development  headers, link-time names, static libraries, the CMake and
 #                pkg-config packages and the licence they name
-#   tools        the commands and their man pages
+#   tools        the commands and their man pages, and the browser page that
+#                pexlan-live serves to phones (when the page is built)
 #   python       the Python package
 # Libraries install through pexlan_sports_install_library(), commands through
 # pexlan_sports_install_command(), which put every file in its component.
@@ -163,6 +164,11 @@ function(pexlan_sports_install_pkg_config name template macro_prefix)
         DESTINATION ${PEXLAN_SPORTS_INSTALL_PKGCONFIGDIR} COMPONENT development)
 endfunction()
 
+# Where the browser page is installed, relative to the prefix: pexlan-live
+# serves it from there unless told --site, so it is known without the
+# install rules too.
+set(PEXLAN_SPORTS_INSTALL_SITEDIR "${CMAKE_INSTALL_DATADIR}/pexlan-sports/site")
+
 if(NOT PEXLAN_SPORTS_INSTALL)
     return()
 endif()
@@ -192,6 +198,16 @@ string(REGEX REPLACE "^.*Copyright [^\n]*\n\n" "" pexlan_sports_license "${pexla
 string(STRIP "${pexlan_sports_license}" pexlan_sports_license)
 string(REPLACE "\n\n" "\n.\n" pexlan_sports_license "${pexlan_sports_license}")
 string(REPLACE "\n" "\n " PEXLAN_SPORTS_LICENSE_TEXT "\n${pexlan_sports_license}")
+# The one file of another project that is installed: the browser page's QR
+# code generator, from npm, under the same licence.
+set(PEXLAN_SPORTS_COPYRIGHT_BUNDLED "")
+if(PEXLAN_SPORTS_BUILD_WEB)
+    string(CONCAT PEXLAN_SPORTS_COPYRIGHT_BUNDLED
+        "Files: web/node_modules/qrcode-generator/*\n"
+        "Copyright: 2009 Kazuhiko Arase\n"
+        "License: Expat\n"
+        "Comment: The browser page bundles it as qrcode-generator.js.\n\n")
+endif()
 configure_file(cmake/copyright.in "${PROJECT_BINARY_DIR}/copyright" @ONLY)
 install(FILES "${PROJECT_BINARY_DIR}/copyright" DESTINATION ${PEXLAN_SPORTS_INSTALL_DOCDIR}
     COMPONENT development)

@@ -3,16 +3,20 @@
 # - the four packages, each holding only its part: every versioned shared
 #   library in the runtime package, headers, link-time names, CMake and
 #   pkg-config files in the development package, the commands with their man
-#   pages in the tools package, the Python package in its own;
+#   pages in the tools package (and the browser page, when WEB is on), the
+#   Python package in its own;
 # - together they hold exactly what `cmake --install` installs, and dpkg
 #   unpacks them side by side into a scratch root;
 # - from that root, without runtime paths, the commands replay a session, a
 #   C program builds through pkg-config and a C++ one through the CMake
 #   package, and the Python package imports and loads the packaged library;
+# - pexlan-live --phones finds the page in the package, or, built without
+#   it, says where it looked and how to give one;
 # - lintian reports neither errors nor warnings.
 #
 # cmake -DSOURCE_DIR=... -DWORK_DIR=... -DGENERATOR=... -DC_COMPILER=...
-#       -DCXX_COMPILER=... -DPYTHON=... -DLIBRARY_ARCHITECTURE=... -P check_deb_package.cmake
+#       -DCXX_COMPILER=... -DPYTHON=... -DLIBRARY_ARCHITECTURE=... [-DWEB=ON]
+#       -P check_deb_package.cmake
 cmake_minimum_required(VERSION 3.16)
 
 include("${CMAKE_CURRENT_LIST_DIR}/run_checked.cmake")
@@ -33,7 +37,7 @@ run_checked(ignored "${CMAKE_COMMAND}" -S "${SOURCE_DIR}" -B "${build}" -G "${GE
     "-DCMAKE_C_FLAGS=${CPPFLAGS} ${CFLAGS}" "-DCMAKE_CXX_FLAGS=${CPPFLAGS} ${CXXFLAGS}"
     "-DCMAKE_EXE_LINKER_FLAGS=${LDFLAGS}" "-DCMAKE_SHARED_LINKER_FLAGS=${LDFLAGS}"
     -DPEXLAN_SPORTS_BUILD_TESTS=OFF -DPEXLAN_SPORTS_BUILD_EXAMPLES=OFF
-    -DPEXLAN_SPORTS_BUILD_TOOLS=ON)
+    -DPEXLAN_SPORTS_BUILD_TOOLS=ON "-DPEXLAN_SPORTS_BUILD_WEB=${WEB}")
 run_checked(ignored "${CMAKE_COMMAND}" --build "${build}" --target deb --parallel 2)
 
 set(packages libpexlan-sports1 libpexlan-sports-dev pexlan-sports-tools python3-pexlan-sports)
@@ -81,11 +85,19 @@ set(libpexlan-sports-dev_required
     "${libdir}/cmake/PexlanSports/PexlanSportsConfig.cmake"
     "${libdir}/cmake/PexlanSports/PexlanSportsConfigVersion.cmake"
     "${libdir}/cmake/PexlanSports/PexlanSportsTargets.cmake")
-set(pexlan-sports-tools_allowed "^(usr/bin/[^/]+|usr/share/man/man1/[^/]+\\.1\\.gz)$")
+set(site usr/share/pexlan-sports/site)
+set(pexlan-sports-tools_allowed
+    "^(usr/bin/[^/]+|usr/share/man/man1/[^/]+\\.1\\.gz|${site}/.+)$")
 set(pexlan-sports-tools_required)
 foreach(command pexlan-synth pexlan-replay pexlan-live)
     list(APPEND pexlan-sports-tools_required "usr/bin/${command}" "usr/share/man/man1/${command}.1.gz")
 endforeach()
+if(WEB)
+    foreach(file index.html app.js controller.js pexlan_tracker.js pexlan_tracker.wasm
+            qrcode-generator.js recordings.json recordings/demo-session.csv)
+        list(APPEND pexlan-sports-tools_required "${site}/${file}")
+    endforeach()
+endif()
 set(python3-pexlan-sports_allowed "^usr/lib/python3/dist-packages/pexlan_sports/[^/]+$")
 set(python3-pexlan-sports_required
     usr/lib/python3/dist-packages/pexlan_sports/__init__.py
@@ -113,6 +125,9 @@ foreach(package IN LISTS packages)
             message(FATAL_ERROR "${package} lacks ${path}; it holds:\n${paths}")
         endif()
     endforeach()
+    if("${site}/package.json" IN_LIST paths)
+        message(FATAL_ERROR "${package} holds the tests' ${site}/package.json")
+    endif()
     list(FILTER paths EXCLUDE REGEX "^usr/share/doc/${package}/")
     list(APPEND packaged ${paths})
 endforeach()
@@ -128,6 +143,24 @@ if(NOT installed STREQUAL packaged)
     message(FATAL_ERROR "the packages do not hold what cmake --install installs:\n"
         "installed: ${installed}\npackaged:  ${packaged}")
 endif()
+
+# pexlan-live --phones serves the page from the prefix it runs from: here,
+# the scratch root. Built without the page, it says where it looked and how
+# to give one. It listens on 127.0.0.1 for a moment and ends: no controller.
+function(check_phones_page root)
+    execute_process(COMMAND "${CMAKE_COMMAND}" -E env "XDG_CONFIG_HOME=${WORK_DIR}/config"
+            SDL_VIDEODRIVER=dummy SDL_GAMECONTROLLER_IGNORE_DEVICES_EXCEPT=0x0000/0x0000
+            "${root}/usr/bin/pexlan-live" --phones --phones-address 127.0.0.1 --phones-port 0
+            --duration 0.1
+        RESULT_VARIABLE status OUTPUT_QUIET ERROR_VARIABLE said)
+    string(FIND "${said}" "no browser page at ${root}/${site}," no_page)
+    string(FIND "${said}" "give the page with --site FOLDER" how)
+    if(NOT status EQUAL 3 OR NOT said MATCHES "phones: open https://127\\.0\\.0\\.1:"
+            OR (WEB AND NOT no_page EQUAL -1) OR (NOT WEB AND (no_page EQUAL -1 OR how EQUAL -1)))
+        message(FATAL_ERROR "the packaged pexlan-live --phones, built with WEB=${WEB}, said "
+            "(status ${status}):\n${said}")
+    endif()
+endfunction()
 
 # Debian's binaries carry no runtime path.
 foreach(binary IN ITEMS ${shared_libraries}
@@ -146,6 +179,7 @@ run_pkg_config_consumer(c_output "${SOURCE_DIR}/tests/consumer/consumer.c" pexla
     "${WORK_DIR}/consumer_c" "${root}/${libdir}")
 set(ENV{LD_LIBRARY_PATH} "${root}/${libdir}")
 check_installed_commands("${root}/usr/bin" "${WORK_DIR}" "${SOURCE_DIR}")
+check_phones_page("${root}")
 run_cmake_consumer(cpp_output "${SOURCE_DIR}/tests/consumer" "${WORK_DIR}/consumer" consumer
     "${root}/usr")
 

@@ -36,6 +36,8 @@ MACS = [bytes([0x02, 0, 0, 0, 0, n]) for n in range(1, 5)]
 DEVICE_START_US = 5_000_000  # where the devices' clocks stand
 WAIT_S = 60  # the longest any state is waited for
 MAX_IDLE_WAKEUPS_PER_S = 20
+# --phones on this machine alone, on any free port.
+PHONES_ON_LOOPBACK = ("--phones", "--phones-address", "127.0.0.1", "--phones-port", "0")
 REPLAY_COLUMNS = ("action", "action_code", "first_sample", "last_sample", "duration_samples",
                   "peak_deviation_g", "peak_abs_lift_g", "first_t_us", "last_t_us")
 
@@ -124,6 +126,17 @@ def stream(server, sessions, start_us=DEVICE_START_US):
                 server.send_report(slot, MACS[slot], start_us + i * standins.SAMPLE_US,
                                    reports[i])
         time.sleep(0.001)
+
+
+def listening_addresses(port):
+    """The IPv4 addresses a TCP socket listens on at `port`, from /proc/net/tcp."""
+    addresses = []
+    for line in pathlib.Path("/proc/net/tcp").read_text().splitlines()[1:]:
+        local, state = line.split()[1], line.split()[3]
+        address, local_port = local.split(":")
+        if state == "0A" and int(local_port, 16) == port:  # 0A: LISTEN
+            addresses.append(socket.inet_ntoa(struct.pack("<I", int(address, 16))))
+    return addresses
 
 
 def wakeups(pid):
@@ -260,11 +273,11 @@ class Phones(unittest.TestCase):
         self.site = self.folder / "site"
         self.site.mkdir()
         (self.site / "index.html").write_text("<!doctype html><title>page</title>")
-        self.live = Live("--json", "--phones", "--phones-port", "0", "--site", self.site,
+        self.live = Live("--json", *PHONES_ON_LOOPBACK, "--site", self.site,
                          "--ws", "0", "--record", self.folder / "rec.csv")
         self.addCleanup(self.live.kill)
         self.live.wait_for_message("browser games: events at")
-        self.port = int(self.live.message_value(r"interface, port (\d+)"))
+        self.port = int(self.live.message_value(r"only, port (\d+)"))
         self.games_port = int(self.live.message_value(r"ws://127.0.0.1:(\d+)/events"))
         self.code = self.live.message_value(r"code=([0-9a-z]+)")
         self.tls = ssl.create_default_context()
@@ -275,7 +288,11 @@ class Phones(unittest.TestCase):
         return websockets.connect(f"wss://127.0.0.1:{self.port}/motion", ssl=self.tls,
                                   open_timeout=WAIT_S)
 
-    def test_certificate_is_kept_private_and_the_page_served(self):
+    def test_certificate_is_kept_private_and_the_servers_on_loopback_only(self):
+        self.assertEqual(listening_addresses(self.port), ["127.0.0.1"])
+        self.assertEqual(listening_addresses(self.games_port), ["127.0.0.1"])
+        self.live.wait_for_message(
+            f"phones: open https://127.0.0.1:{self.port}/?mode=controller&code={self.code}")
         folder = self.folder / "config" / "pexlan-sports"
         self.assertEqual(folder.stat().st_mode & 0o777, 0o700)
         self.assertEqual((folder / "phones-key.pem").stat().st_mode & 0o777, 0o600)
@@ -348,14 +365,28 @@ class Phones(unittest.TestCase):
         self.live.stop()
 
 
+class PhonePage(unittest.TestCase):
+    def test_without_the_page_phones_are_told_where_it_was_looked_for(self):
+        NO_DEVICES["XDG_CONFIG_HOME"] = tempfile.mkdtemp()
+        live = Live("--events", *PHONES_ON_LOOPBACK)
+        self.addCleanup(live.kill)
+        live.wait_for_message("phones: open")
+        # Installed, the page is in share/pexlan-sports/site beside bin/.
+        installed = os.path.normpath(os.path.join(os.path.dirname(os.path.realpath(LIVE)), "..",
+                                                  "share", "pexlan-sports", "site"))
+        live.wait_for_message(f"no browser page at {installed}, where pexlan-live looks for it")
+        live.wait_for_message("give the page with --site FOLDER")
+        self.assertEqual(live.stop()[0], 3)
+
+
 class PhoneAxes(unittest.TestCase):
     def test_check_axes_takes_phones_too(self):
         folder = pathlib.Path(tempfile.mkdtemp())
         NO_DEVICES["XDG_CONFIG_HOME"] = str(folder / "config")
-        live = Live("--check-axes", "--phones", "--phones-port", "0")
+        live = Live("--check-axes", *PHONES_ON_LOOPBACK)
         self.addCleanup(live.kill)
         live.wait_for_message("phones: open")
-        port = int(live.message_value(r"interface, port (\d+)"))
+        port = int(live.message_value(r"only, port (\d+)"))
         code = live.message_value(r"code=([0-9a-z]+)")
         tls = ssl.create_default_context()
         tls.check_hostname = False

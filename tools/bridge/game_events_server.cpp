@@ -29,7 +29,7 @@ GameEventsServer::~GameEventsServer() = default;
 bool GameEventsServer::start(std::string& error) {
     lws_context_creation_info info{};
     info.port = requestedPort_;
-    info.iface = loopback;
+    listenOn(info, loopback);
     info.protocols = protocols_;
     info.vhost_name = "games";
     vhost_ = lws_create_vhost(loop_.context(), &info);

@@ -91,10 +91,18 @@ bool PhoneServer::start(std::string& error) {
     info.ssl_private_key_filepath = settings_.key.c_str();
     info.alpn = "http/1.1";  // WebSockets over HTTP/1.1; no HTTP/2
     info.options = LWS_SERVER_OPTION_DO_SSL_GLOBAL_INIT;
+    if (!settings_.address.empty()) {
+        listenOn(info, settings_.address.c_str());
+    }
     vhost_ = lws_create_vhost(loop_.context(), &info);
     if (vhost_ == nullptr) {
-        error = "cannot listen on port " + std::to_string(settings_.port) +
-                " (in use, or the certificate unreadable)";
+        error = settings_.address.empty()
+                    ? "cannot listen on port " + std::to_string(settings_.port) +
+                          " (in use, or the certificate unreadable)"
+                    : "cannot listen on " + settings_.address + " port " +
+                          std::to_string(settings_.port) +
+                          " (in use, not an address of this machine, or the certificate "
+                          "unreadable)";
         return false;
     }
     port_ = lws_get_vhost_listen_port(vhost_);
@@ -206,7 +214,8 @@ void PhoneServer::hello(lws* wsi, Phone& phone, const std::string& text) {
         return;
     }
     if (!pairingCodeMatches(hello.code, settings_.pairingCode)) {
-        refuse(wsi, phone, "wrong pairing code: scan the code pexlan-live shows");
+        // The page adds what to do; a reason is only the reason.
+        refuse(wsi, phone, "wrong pairing code");
         return;
     }
     // The same phone, reloaded before its old connection was seen to close:

@@ -1,8 +1,8 @@
 // --phones: the page over HTTPS, and the phones' motion over a WebSocket at
-// /motion (phone_messages.h), on every interface, with the certificate of
-// certificate.h. A phone must open with a hello that carries the pairing
-// code; it is then a controller of the session, identified by its stored
-// id, and gets its player's events back.
+// /motion (phone_messages.h), on every interface or on one address, with
+// the certificate of certificate.h. A phone must open with a hello that
+// carries the pairing code; it is then a controller of the session,
+// identified by its stored id, and gets its player's events back.
 //
 // What a phone sends is bounded: a message over 1280 bytes (64 reports) is
 // dropped, as is anything beyond 240 messages or 2000 reports a second per
@@ -25,6 +25,7 @@ namespace pexlan::bridge {
 
 struct PhoneServerSettings {
     int port = 0;             // 0: any free port
+    std::string address;      // an IPv4 address to listen on; empty: every interface
     std::string siteFolder;   // the page's files; empty: no page
     std::string certificate;  // PEM files
     std::string key;

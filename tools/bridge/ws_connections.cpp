@@ -41,4 +41,9 @@ std::string requestPath(lws* wsi) {
     return length > 0 ? std::string(path, static_cast<std::size_t>(length)) : std::string();
 }
 
+void listenOn(lws_context_creation_info& info, const char* address) {
+    info.iface = address;
+    info.options |= LWS_SERVER_OPTION_DISABLE_IPV6;
+}
+
 }  // namespace pexlan::bridge

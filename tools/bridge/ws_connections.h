@@ -32,6 +32,12 @@ class OutgoingText {
 // The path a WebSocket connection asked for, "" when unknown.
 std::string requestPath(lws* wsi);
 
+// Makes a vhost listen on `address` (IPv4, dotted) alone. libwebsockets
+// given an address for `iface` on an IPv6 socket binds every interface
+// instead (it finds no interface of that name), so IPv6 is turned off for
+// the vhost: its socket is then bound to the address itself.
+void listenOn(lws_context_creation_info& info, const char* address);
+
 }  // namespace pexlan::bridge
 
 #endif  // PEXLAN_BRIDGE_WS_CONNECTIONS_H

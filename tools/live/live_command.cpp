@@ -2,8 +2,10 @@
 
 #include <sys/stat.h>
 
+#include <filesystem>
 #include <functional>
 #include <memory>
+#include <system_error>
 
 #include "axis_check.h"
 #include "certificate.h"
@@ -64,9 +66,24 @@ bool hasPage(const std::string& folder) {
     return ::stat((folder + "/index.html").c_str(), &info) == 0;
 }
 
-// The addresses a phone opens, the first also as a QR code.
-std::string phoneInstructions(int port, const std::string& code) {
-    std::vector<std::string> hosts = bridge::networkAddresses();
+// Where the page was looked for, and how to give one, for a phone that
+// opens the address would get nothing.
+void tellNoPage(const std::string& folder, bool given,
+                const std::function<void(const std::string&)>& tell) {
+    tell("phones: no browser page at " + folder +
+         (given ? " (--site)" : ", where pexlan-live looks for it") +
+         ": a phone that opens the address gets nothing");
+    tell(
+        "phones: give the page with --site FOLDER, a build's web/site "
+        "(-DPEXLAN_SPORTS_BUILD_WEB=ON); apps that speak the phones' protocol can still "
+        "connect");
+}
+
+// The addresses a phone opens, the first also as a QR code: the one
+// listened on, or else every address of this machine on a network.
+std::string phoneInstructions(const std::string& listened, int port, const std::string& code) {
+    std::vector<std::string> hosts =
+        listened.empty() ? bridge::networkAddresses() : std::vector<std::string>{listened};
     if (hosts.empty()) {
         hosts.emplace_back("localhost");
     }
@@ -95,7 +112,10 @@ bool startPhones(const LiveOptions& options, bridge::EventLoop& loop, Controller
     }
     bridge::PhoneServerSettings settings;
     settings.port = options.phonesPort;
-    settings.siteFolder = options.siteFolder.empty() ? installedSiteFolder() : options.siteFolder;
+    settings.address = options.phonesAddress;
+    const std::string site =
+        options.siteFolder.empty() ? installedSiteFolder() : options.siteFolder;
+    settings.siteFolder = site;
     settings.certificate = certificate->certificate;
     settings.key = certificate->key;
     settings.pairingCode = bridge::pairingCode();
@@ -117,14 +137,14 @@ bool startPhones(const LiveOptions& options, bridge::EventLoop& loop, Controller
              "; each phone asks once to accept it");
     }
     if (!page) {
-        tell("phones: no page to serve at " +
-             (options.siteFolder.empty() ? installedSiteFolder() : options.siteFolder) +
-             " (build it, or pass --site); phones can still connect");
+        tellNoPage(site, !options.siteFolder.empty(), tell);
     }
-    tell("phones: listening on every network interface, port " +
-         std::to_string(network.phones->port()) +
+    const std::string where = options.phonesAddress.empty()
+                                  ? "every network interface, port "
+                                  : options.phonesAddress + " only, port ";
+    tell("phones: listening on " + where + std::to_string(network.phones->port()) +
          " (--phones): only a phone with the pairing code can join");
-    tell(phoneInstructions(network.phones->port(), settings.pairingCode));
+    tell(phoneInstructions(options.phonesAddress, network.phones->port(), settings.pairingCode));
     return true;
 }
 
@@ -305,7 +325,12 @@ int track(const LiveOptions& options, std::FILE* out, bridge::EventLoop& loop,
 }  // namespace
 
 std::string installedSiteFolder() {
-    return PEXLAN_LIVE_SITE_FOLDER;
+    std::error_code error;
+    const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (error) {
+        return PEXLAN_LIVE_SITE_FOLDER;
+    }
+    return (program.parent_path() / PEXLAN_LIVE_SITE_FROM_PROGRAM).lexically_normal().string();
 }
 
 int runLive(const LiveOptions& options, std::FILE* out,

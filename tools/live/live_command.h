@@ -29,11 +29,13 @@ struct LiveOptions {
     std::vector<std::string> udpTargets;  // HOST:PORT each
     bool phones = false;                  // serve the page and take phones' motion
     int phonesPort = 8443;                // 0: any free port
+    std::string phonesAddress;            // the one IPv4 address to listen on; empty: every one
     std::string siteFolder;               // the page's files; empty: where it is installed
     std::optional<int> gamesPort;         // the browser games' WebSocket; 0: any free port
 };
 
-// Where the page is installed.
+// Where the page is installed: share/pexlan-sports/site under the prefix
+// pexlan-live runs from.
 std::string installedSiteFolder();
 
 // Runs a session writing to `out`; messages go to standard error. Returns the

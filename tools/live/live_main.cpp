@@ -24,7 +24,8 @@ a player who reconnects gets back):
              port 26760) serves, with its motion timestamps.
   --phones   phones, in the page's controller mode: the page is served over
              HTTPS on every network interface (the only option that listens
-             beyond this machine), with a self-signed certificate made once
+             beyond this machine; --phones-address 127.0.0.1 keeps it on
+             this machine), with a self-signed certificate made once
              and kept in ~/.config/pexlan-sports; the terminal shows the
              address with a pairing code, as text and as a QR code, and only a
              phone with that code can join.
@@ -145,12 +146,21 @@ int main(int argc, char** argv) {
         ->check(CLI::Validator(checkDsuAxisMap, ""));
     app.add_option("--udp", options.udpTargets, "Send each event as a JSON datagram to HOST:PORT")
         ->type_name("HOST:PORT");
-    app.add_flag("--phones", options.phones,
-                 "Serve the page over HTTPS on every interface and take phones' motion");
+    auto* phones =
+        app.add_flag("--phones", options.phones,
+                     "Serve the page over HTTPS on every interface and take phones' motion");
     app.add_option("--phones-port", options.phonesPort, "The phones' HTTPS port (default 8443)")
         ->check(CLI::Range(0, 65535))
         ->type_name("PORT");
-    app.add_option("--site", options.siteFolder, "Serve the page from FOLDER")
+    app.add_option("--phones-address", options.phonesAddress,
+                   "Listen for phones on this IPv4 address of this machine only (127.0.0.1: "
+                   "no other machine)")
+        ->check(CLI::ValidIPV4)
+        ->needs(phones)
+        ->type_name("ADDRESS");
+    app.add_option("--site", options.siteFolder,
+                   "Serve the phones the page in FOLDER (default: share/pexlan-sports/site "
+                   "beside pexlan-live's bin folder, where it is installed)")
         ->check(CLI::ExistingDirectory)
         ->type_name("FOLDER");
     int gamesPort = 0;

@@ -6,24 +6,21 @@
 import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
 import http from 'node:http';
-import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
-import { tmpdir } from 'node:os';
+import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { dirname, join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { createRequire } from 'node:module';
 import { fileURLToPath, pathToFileURL } from 'node:url';
 
 import {
+    CHROMIUM, CHROMIUM_FLAGS, MOTION_SENSORS, emulateMotionSensors, launchFreshProfile, loadChromium,
+} from './chromium.js';
+import {
     loadTrackerModule, nativeEvents, requiredVariable, runNative, siteDirectory,
 } from './harness.js';
 import { MotionScript, toFloat32Samples, trackerAxes } from './motions.js';
 
 const require = createRequire(import.meta.url);
-const CHROMIUM = process.env.PEXLAN_WEB_CHROMIUM ?? '/usr/bin/chromium';
-const CHROMIUM_FLAGS = [
-    '--headless', '--no-sandbox', '--disable-gpu', '--no-first-run',
-    '--disable-background-networking', '--disable-component-update', '--disable-sync',
-];
 const SERVER = join(dirname(fileURLToPath(import.meta.url)), '../../scripts/web-server.mjs');
 const ACTION = { sideNegative: 1, sidePositive: 2, liftNegative: 3, liftPositive: 4, thrust: 5 };
 const PHONE = { width: 390, height: 844 };
@@ -39,14 +36,6 @@ let server;
 let baseUrl;
 let context;
 let artifacts;
-
-async function loadPlaywright() {
-    try {
-        return await import('playwright-core');
-    } catch (error) {
-        throw new Error(`playwright-core is missing: run 'npm ci' in web/ (${error.message})`);
-    }
-}
 
 // Starts the page's own server on a free port; resolves to its address.
 function startServer() {
@@ -65,39 +54,27 @@ function startServer() {
 }
 
 let chromium;
-const profiles = []; // { profile, directory } of every browser started
+const browsers = []; // every browser started, to close at the end
 
-// A browser with a fresh profile: nothing cached, no service worker, as a
-// first-time visitor comes.
+// A browser with a fresh profile, as a first-time visitor comes.
 async function freshProfile() {
-    const directory = mkdtempSync(join(tmpdir(), 'pexlan-web-chromium-'));
-    const profile = await chromium.launchPersistentContext(directory, {
-        executablePath: CHROMIUM,
-        args: CHROMIUM_FLAGS,
-        headless: true,
-        viewport: DESKTOP,
-    });
-    profile.setDefaultTimeout(10000);
-    profiles.push({ profile, directory });
-    return profile;
+    const browser = await launchFreshProfile(chromium, { viewport: DESKTOP });
+    browsers.push(browser);
+    return browser.profile;
 }
 
 before(async () => {
     site = siteDirectory();
     artifacts = requiredVariable('PEXLAN_WEB_ARTIFACTS', 'the folder for screenshots');
     mkdirSync(artifacts, { recursive: true });
-    if (!existsSync(CHROMIUM)) {
-        throw new Error(`${CHROMIUM} not found: install Debian's chromium (apt-get install chromium)`);
-    }
-    ({ chromium } = await loadPlaywright());
+    chromium = await loadChromium();
     baseUrl = await startServer();
     context = await freshProfile();
 });
 
 after(async () => {
-    for (const { profile, directory } of profiles) {
-        await profile.close();
-        rmSync(directory, { recursive: true, force: true });
+    for (const browser of browsers) {
+        await browser.close();
     }
     server?.removeAllListeners('exit');
     server?.kill();
@@ -1214,7 +1191,6 @@ async function openBaseline(name) {
     return page;
 }
 
-const SENSORS = ['accelerometer', 'linear-acceleration', 'gyroscope'];
 const SENSOR_RATE_HZ = 60;
 const MEASURE_MS = 4000; // per page, per round
 
@@ -1224,10 +1200,7 @@ const MEASURE_MS = 4000; // per page, per round
 // moves, so the page tracks real movement meanwhile.
 async function receivedReports(page, readings) {
     const cdp = await page.context().newCDPSession(page);
-    for (const type of SENSORS) {
-        await cdp.send('Emulation.setSensorOverrideEnabled', { enabled: true, type,
-            metadata: { available: true } });
-    }
+    await emulateMotionSensors(cdp);
     await page.evaluate(() => {
         window.motionTimes = [];
         addEventListener('devicemotion', (e) => window.motionTimes.push(e.timeStamp));
@@ -1236,7 +1209,7 @@ async function receivedReports(page, readings) {
     let k = 0;
     const timer = setInterval(() => {
         const { x, y, z } = readings[k++ % readings.length];
-        for (const type of SENSORS) {
+        for (const type of MOTION_SENSORS) {
             const xyz = type === 'accelerometer' ? { x, y, z } : { x: 0, y: 0, z: 0.001 * (k % 2) };
             cdp.send('Emulation.setSensorOverrideReadings', { type, reading: { xyz } })
                 .catch(() => {});
