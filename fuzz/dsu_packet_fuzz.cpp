@@ -9,23 +9,12 @@
 #include <vector>
 
 #include "dsu_codec.h"
+#include "fuzz_checks.h"
 
 namespace dsu = pexlan::bridge::dsu;
 
-namespace {
-void check(bool condition) {
-    if (!condition) {
-        std::abort();
-    }
-}
-
-// A float's bits: NaN payloads must survive too.
-std::uint32_t bitsOf(float value) {
-    std::uint32_t bits;
-    std::memcpy(&bits, &value, sizeof bits);
-    return bits;
-}
-}  // namespace
+using pexlan::fuzz::bitsOf;
+using pexlan::fuzz::check;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     // A copy of exactly `size` bytes, so that the sanitizer sees any read

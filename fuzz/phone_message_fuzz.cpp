@@ -10,24 +10,15 @@
 #include <string_view>
 #include <vector>
 
+#include "fuzz_checks.h"
 #include "phone_messages.h"
 
 namespace phone = pexlan::bridge::phone;
 
+using pexlan::fuzz::bitsOf;
+using pexlan::fuzz::check;
+
 namespace {
-void check(bool condition) {
-    if (!condition) {
-        std::abort();
-    }
-}
-
-// A float's bits: NaN payloads must survive too.
-std::uint32_t bitsOf(float value) {
-    std::uint32_t bits;
-    std::memcpy(&bits, &value, sizeof bits);
-    return bits;
-}
-
 void readHello(const std::vector<std::uint8_t>& bytes) {
     phone::Hello hello;
     const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());

@@ -12,7 +12,12 @@ from wheel.bdist_wheel import bdist_wheel
 
 SOURCE_ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 LIBRARY = "libpexlan_sports.so.1"  # the soname, the name the package loads first
-INPUT_LIBRARY = "libpexlan_sports_input.so.1"  # loaded from beside LIBRARY
+# Loaded from beside LIBRARY: the resampler and sessions, and the reader of
+# recording files.
+LIBRARIES_BESIDE = {
+    "pexlan_sports_input": "libpexlan_sports_input.so.1",
+    "pexlan_sports_recording": "libpexlan_sports_recording.so.1",
+}
 
 
 class BuildPyWithLibrary(build_py):
@@ -35,11 +40,11 @@ class BuildPyWithLibrary(build_py):
             check=True,
         )
         subprocess.run(
-            ["cmake", "--build", build_dir, "--target", "pexlan_sports", "pexlan_sports_input"],
+            ["cmake", "--build", build_dir, "--target", "pexlan_sports", *LIBRARIES_BESIDE],
             check=True,
         )
         package_dir = os.path.join(self.build_lib, "pexlan_sports")
-        for library in (LIBRARY, INPUT_LIBRARY):
+        for library in (LIBRARY, *LIBRARIES_BESIDE.values()):
             shutil.copyfile(os.path.join(build_dir, library), os.path.join(package_dir, library))
         shutil.copyfile(os.path.join(SOURCE_ROOT, "LICENSE"), os.path.join(package_dir, "LICENSE"))
 

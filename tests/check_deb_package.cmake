@@ -69,14 +69,19 @@ run_checked(ignored dpkg "--root=${root}" --force-depends --force-not-root --log
 # some of what it must.
 set(libs "${libdir}/lib[^/]+")
 set(libpexlan-sports1_allowed "^${libs}\\.so\\.[0-9.]+$")
-set(libpexlan-sports1_required "${libdir}/libpexlan_sports.so.1" "${libdir}/libpexlan_sports_input.so.1")
+set(shared_libraries "${libdir}/libpexlan_sports.so.1" "${libdir}/libpexlan_sports_input.so.1"
+    "${libdir}/libpexlan_sports_recording.so.1")
+set(libpexlan-sports1_required ${shared_libraries})
 set(libpexlan-sports-dev_allowed
     "^(usr/include/[^/]+\\.h|${libs}\\.so|${libdir}/(pkgconfig|cmake/PexlanSports)/[^/]+|usr/share/doc/pexlan-sports/copyright)$")
 set(libpexlan-sports-dev_required
     usr/include/pexlan_sports.h usr/include/pexlan_sports_c.h
     usr/include/pexlan_sports_input.h usr/include/pexlan_sports_input_c.h
+    usr/include/pexlan_sports_recording.h
     "${libdir}/libpexlan_sports.so" "${libdir}/libpexlan_sports_input.so"
+    "${libdir}/libpexlan_sports_recording.so"
     "${libdir}/pkgconfig/pexlan_sports.pc" "${libdir}/pkgconfig/pexlan_sports_input.pc"
+    "${libdir}/pkgconfig/pexlan_sports_recording.pc"
     "${libdir}/cmake/PexlanSports/PexlanSportsConfig.cmake"
     "${libdir}/cmake/PexlanSports/PexlanSportsConfigVersion.cmake"
     "${libdir}/cmake/PexlanSports/PexlanSportsTargets.cmake")
@@ -158,7 +163,7 @@ function(check_phones_page root)
 endfunction()
 
 # Debian's binaries carry no runtime path.
-foreach(binary IN ITEMS "${libdir}/libpexlan_sports.so.1" "${libdir}/libpexlan_sports_input.so.1"
+foreach(binary IN ITEMS ${shared_libraries}
         usr/bin/pexlan-synth usr/bin/pexlan-replay usr/bin/pexlan-live)
     run_checked(headers objdump -p "${root}/${binary}")
     if(headers MATCHES "R(UN)?PATH")
@@ -182,11 +187,13 @@ set(ENV{PYTHONPATH} "${root}/usr/lib/python3/dist-packages")
 set(ENV{PYTHONDONTWRITEBYTECODE} 1)
 run_checked(python_output "${PYTHON}" "${SOURCE_DIR}/tests/consumer/consumer.py")
 run_checked(mapped "${PYTHON}" -c "import pexlan_sports
-pexlan_sports.Tracker()
+pexlan_sports.read_recording('${SOURCE_DIR}/data/sessions/tennis_rally.csv')
 print(''.join(line for line in open('/proc/self/maps') if 'libpexlan_sports' in line))")
-if(NOT mapped MATCHES " ${root}/${libdir}/libpexlan_sports\\.so")
-    message(FATAL_ERROR "the packaged Python package loaded another library:\n${mapped}")
-endif()
+foreach(library IN ITEMS libpexlan_sports libpexlan_sports_recording)
+    if(NOT mapped MATCHES " ${root}/${libdir}/${library}\\.so")
+        message(FATAL_ERROR "the packaged Python package loaded another ${library}:\n${mapped}")
+    endif()
+endforeach()
 if(NOT c_output MATCHES "side[+-]" OR NOT cpp_output STREQUAL c_output
         OR NOT python_output STREQUAL c_output)
     message(FATAL_ERROR "the consumers built from the packages disagree:\n"

@@ -8,7 +8,16 @@ accelerometer, through the library's C API.
 """
 
 from ._library import LibraryNotFoundError, library_path
-from ._many import RecordingError, RecordingsTable, concatenated, events_of_recordings
+from ._many import RecordingsTable, concatenated, events_of_recordings
+from ._recording import (
+    Recording,
+    RecordingError,
+    RecordingMessage,
+    RecordingReadError,
+    RecordingWarning,
+    read_recording,
+    recording_events,
+)
 from ._resampler import (
     AxisMap,
     Counters,
@@ -52,7 +61,11 @@ __all__ = [
     "InputError",
     "LibraryNotFoundError",
     "Processed",
+    "Recording",
     "RecordingError",
+    "RecordingMessage",
+    "RecordingReadError",
+    "RecordingWarning",
     "RecordingsTable",
     "Resampled",
     "Resampler",
@@ -67,6 +80,8 @@ __all__ = [
     "events_of_recordings",
     "library_path",
     "library_version",
+    "read_recording",
+    "recording_events",
     "resample",
     "__version__",
 ]

@@ -8,9 +8,8 @@ from __future__ import annotations
 
 import ctypes
 import functools
-import os
 
-from ._library import LibraryNotFoundError, _declare, _file_names, library, library_path
+from ._library import _declare, library, library_beside
 
 
 class CReport(ctypes.Structure):
@@ -177,15 +176,6 @@ def _open(path: str) -> ctypes.CDLL:
 
 @functools.lru_cache(maxsize=None)
 def input_library() -> ctypes.CDLL:
-    """The input library from the tracker library's directory (or, when the
-    tracker library came from the dynamic loader's search, from the same
-    search); raises LibraryNotFoundError."""
-    directory = os.path.dirname(library_path())
-    tried = []
-    for name in _file_names("pexlan_sports_input"):
-        path = os.path.join(directory, name) if directory else name
-        try:
-            return _open(path)
-        except OSError as error:
-            tried.append((path, str(error)))
-    raise LibraryNotFoundError(tried)
+    """The input library from beside the tracker library; raises
+    LibraryNotFoundError."""
+    return library_beside("pexlan_sports_input", _open)

@@ -19,7 +19,7 @@ import functools
 import glob
 import os
 import sys
-from typing import Any, List, Mapping, Optional, Sequence, Tuple
+from typing import Any, Callable, List, Mapping, Optional, Sequence, Tuple
 
 from ._version import __version__
 
@@ -193,3 +193,20 @@ def library() -> ctypes.CDLL:
 def library_path() -> str:
     """Where the loaded library was found."""
     return _loaded()[1]
+
+
+def library_beside(stem: str, open_library: Callable[[str], ctypes.CDLL]) -> ctypes.CDLL:
+    """The project's library ``stem`` (say ``"pexlan_sports_input"``), opened
+    by open_library from the tracker library's directory, or, when the tracker
+    library came from the dynamic loader's search, from the same search: so
+    the libraries always come from one build or one install. Raises
+    LibraryNotFoundError."""
+    directory = os.path.dirname(library_path())
+    tried = []
+    for name in _file_names(stem):
+        path = os.path.join(directory, name) if directory else name
+        try:
+            return open_library(path)
+        except OSError as error:
+            tried.append((path, str(error)))
+    raise LibraryNotFoundError(tried)

@@ -2,9 +2,10 @@
 processes, or on a cluster: any concurrent.futures executor does, and a Dask
 cluster gives one (``distributed.Client(...).get_executor()``).
 
-Each recording is turned into its events by a callable the caller gives,
-which runs where the executor runs it; the tables come back in the order the
-recordings were given, whatever order they finished in.
+Each recording is turned into its events by a callable, which runs where the
+executor runs it: by default recording_events(), which reads a recording
+file as pexlan-replay does; the tables come back in the order the recordings
+were given, whatever order they finished in.
 """
 
 from __future__ import annotations
@@ -15,6 +16,7 @@ from array import array
 from typing import Any, Callable, Iterable, List, NamedTuple, Optional, Sequence, Tuple
 
 from ._arguments import checked_int
+from ._recording import RecordingError, recording_events
 from ._session import _EVENT_COLUMNS, Event, EventTable
 
 #: Recordings per task: enough that scheduling costs little beside the work,
@@ -22,18 +24,6 @@ from ._session import _EVENT_COLUMNS, Event, EventTable
 DEFAULT_RECORDINGS_PER_TASK = 8
 
 EventsOf = Callable[[Any], EventTable]
-
-
-class RecordingError(Exception):
-    """A recording's events could not be found; says which, and why."""
-
-    def __init__(self, recording: object, reason: str) -> None:
-        super().__init__(recording, reason)  # args, so that it survives pickling
-        self.recording = recording
-        self.reason = reason
-
-    def __str__(self) -> str:
-        return f"{self.recording}: {self.reason}"
 
 
 class RecordingsTable(NamedTuple):
@@ -51,20 +41,24 @@ class RecordingsTable(NamedTuple):
 
 def events_of_recordings(
     recordings: Iterable[Any],
-    events_of: EventsOf,
+    events_of: EventsOf = recording_events,
     *,
     executor: Optional[Any] = None,
     recordings_per_task: int = DEFAULT_RECORDINGS_PER_TASK,
 ) -> RecordingsTable:
     """The events of every recording as one table.
 
-    events_of(recording) gives one recording's events, for example
-    ``lambda path: events(*read(path))``; with an executor, it and the
-    recordings must pickle (for a process pool, a function defined at a
-    module's top level; Dask's cloudpickle takes lambdas too). executor is a
+    events_of(recording) gives one recording's events: by default
+    recording_events(path), the events of a recording file as
+    ``pexlan-replay --events`` gives them; with other settings, for example
+    ``functools.partial(recording_events, resample_hz=100)``; or any function
+    of your own. With an executor, it and the recordings must pickle (for a
+    process pool, a function defined at a module's top level, or a partial of
+    one; Dask's cloudpickle takes lambdas too). executor is a
     concurrent.futures executor (a ProcessPoolExecutor, or a Dask client's
     ``get_executor()``), or None to work in this process. A recording that
-    fails raises RecordingError naming it.
+    fails raises RecordingError naming it (a file the reader refuses, its
+    RecordingReadError).
     """
     per_task = checked_int(recordings_per_task, "recordings_per_task", 1)
     recordings = list(recordings)
@@ -86,6 +80,8 @@ def _events_of_batch(events_of: EventsOf, recordings: Sequence[Any]) -> List[Eve
     for recording in recordings:
         try:
             tables.append(events_of(recording))
+        except RecordingError:
+            raise  # names its recording already
         except Exception as error:
             raise RecordingError(recording, f"{type(error).__name__}: {error}") from error
     return tables

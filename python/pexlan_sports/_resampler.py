@@ -156,6 +156,18 @@ class AxisMap:
         c.opposite_sign = 0 if c.opposite_sign else 1
         return AxisMap._of(c)
 
+    def _in_g(self) -> AxisMap:
+        """The same axes and signs for values already in g, such as a
+        recording's reader gives: how pexlan-replay applies a map to them."""
+        c = CAxisMap.from_buffer_copy(self._c)
+        c.units_per_g = 1.0
+        return AxisMap._of(c)
+
+    @property
+    def units_per_g(self) -> float:
+        """The source's units in one g: 1 for g, 9.80665 for m/s^2."""
+        return self._c.units_per_g
+
     @property
     def opposite_sign(self) -> bool:
         """Whether the source reports the opposite sign."""

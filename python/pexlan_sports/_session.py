@@ -12,7 +12,7 @@ from __future__ import annotations
 import ctypes
 import enum
 from array import array
-from typing import Any, List, NamedTuple, Optional, Sequence, Tuple, Union
+from typing import Any, Iterable, List, NamedTuple, Optional, Sequence, Tuple, Union
 
 from ._arguments import (
     INT64_BYTES,
@@ -327,11 +327,12 @@ class Session(InputHandle):
 
     def _run(
         self, t_us: object, values: object, limit: Optional[int], want_samples: bool,
-        steady: bool,
+        steady: bool, events: Optional[_StructColumns] = None,
     ) -> Tuple[_StructColumns, Optional[_StructColumns], int]:
         """Feeds the reports (or steady samples) to the library until they are
         consumed and nothing is pending, or limit samples are tracked; returns
-        the events and tracked samples gathered, and the reports used."""
+        the events (added to those given, if any) and tracked samples
+        gathered, and the reports used."""
         inputs = xyz_values(values)
         if steady and t_us is None:
             times = CBuffer(0, inputs.count, None)  # untimed: the C call takes NULL
@@ -343,7 +344,7 @@ class Session(InputHandle):
             if steady
             else self._lib.pexlan_sports_session_process_columns
         )
-        events = _StructColumns(CEvent, _EVENT_COLUMNS)
+        events = events if events is not None else _StructColumns(CEvent, _EVENT_COLUMNS)
         tracked = _StructColumns(CTrackedSample, _TRACKED_COLUMNS) if want_samples else None
         buffer = self._sample_buffer() if want_samples else None
         used = done = 0
@@ -428,7 +429,18 @@ def events(
     session = Session(
         rate_hz, max_gap_us, axes, shared_time_step_us=shared_time_step_us, time_unit=time_unit
     )
-    gathered, _, _ = session._run(t_us, values, None, False, steady)
+    return events_of_blocks(session, [(t_us, values)], steady, ColumnMaker(t_us, values))
+
+
+def events_of_blocks(
+    session: Session, blocks: Iterable[Tuple[object, object]], steady: bool, maker: ColumnMaker
+) -> EventTable:
+    """Every event of a recording fed to session as blocks of (t_us, values),
+    in turn, each event once (by its end), the one still open at the end
+    included. How the recording is cut into blocks changes nothing."""
+    gathered = _StructColumns(CEvent, _EVENT_COLUMNS)
+    for t_us, values in blocks:
+        session._run(t_us, values, None, False, steady, gathered)
     if session._finish():
         gathered.add(ctypes.addressof(session._event), 1)
-    return _table(gathered, ColumnMaker(t_us, values), ends_only=True)
+    return _table(gathered, maker, ends_only=True)

@@ -14,13 +14,17 @@ from decimal import Decimal
 from fractions import Fraction
 from typing import Any, Callable, List, Tuple
 
+from bundled import session_path
 from pexlan_sports import (
     AxisMap,
     InputError,
+    RecordingReadError,
     Resampler,
     Session,
     Tracker,
     events,
+    read_recording,
+    recording_events,
     resample,
 )
 
@@ -30,6 +34,7 @@ except ImportError:
     numpy = None
 
 XYZ = [(0.0, 0.0, 1.0), (0.5, 0.0, 1.0)]
+SESSION = session_path("tennis_rally")
 RANDOM_TIMES = 2_000  # per unit, for the array path against the rule
 
 
@@ -75,6 +80,22 @@ class BadArgumentsTest(unittest.TestCase):
              "numbers"),
             ("unknown axis map", lambda: AxisMap("joycon"), InputError, ""),
             ("axis map as a number", lambda: Session(axes=3), TypeError, "text"),
+            ("unknown way with times", lambda: read_recording(SESSION, times="sometimes"),
+             ValueError, "'converted'"),
+            ("unknown acceleration unit", lambda: read_recording(SESSION, units="G"),
+             ValueError, "'ms2'"),
+            ("unknown unit of a recording's times",
+             lambda: read_recording(SESSION, time_unit="min"), ValueError, "'ns'"),
+            ("columns as a list", lambda: read_recording(SESSION, columns=[1, 2, 3]),
+             TypeError, "text"),
+            ("columns the reader refuses", lambda: read_recording(SESSION, columns="1,2"),
+             RecordingReadError, "^" + SESSION + ": --columns expects 3 columns"),
+            ("negative grid rate", lambda: read_recording(SESSION, grid_rate_hz=-1),
+             OverflowError, "grid_rate_hz"),
+            ("unknown axes of a recording", lambda: recording_events(SESSION, axes="joycon"),
+             InputError, ""),
+            ("time unit without resampling",
+             lambda: recording_events(SESSION, time_unit="ms"), ValueError, "resample_hz"),
         ]
         if numpy is not None:
             cases += [

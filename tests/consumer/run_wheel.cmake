@@ -46,11 +46,17 @@ if(NOT at EQUAL 0)
     message(FATAL_ERROR "the installed package loaded ${library_path}, not its own copy")
 endif()
 
-# The input library travels in the wheel too.
+# The input and recording libraries travel in the wheel too.
 run_checked(grid "${venv}/bin/python" -c
     "print(list(__import__('pexlan_sports').resample([0, 20000], [0, 0, 1, 2, 0, 1]).t_us))")
 if(NOT grid STREQUAL "[0, 10000, 20000]\n")
     message(FATAL_ERROR "the wheel's resampler gave ${grid}")
+endif()
+set(recording "${SOURCE_DIR}/tests/data/phone_logs/android_phyphox.csv")
+run_checked(events "${venv}/bin/python" -c
+    "print(*__import__('pexlan_sports').recording_events('${recording}', resample_hz=100, axes='android').action_name)")
+if(NOT events STREQUAL "side+ thrust lift+ repeat\n")
+    message(FATAL_ERROR "the wheel's recording_events gave ${events}")
 endif()
 
 set(ENV{PYTHONPATH} "${SOURCE_DIR}/python")

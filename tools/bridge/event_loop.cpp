@@ -133,6 +133,12 @@ void EventLoop::stop() {
     }
 }
 
+void EventLoop::wakeNow() {
+    if (context_ != nullptr) {
+        lws_cancel_service(context_);
+    }
+}
+
 void EventLoop::drain(std::int64_t us) {
     Timer end([this] { stop(); });
     stopped_ = false;

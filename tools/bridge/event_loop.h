@@ -63,6 +63,11 @@ class EventLoop {
     // Ends run() at once, even from a timer, whose callback runs before the
     // loop's next wait.
     void stop();
+    // Makes the wait under way, or the next one, return at once, so that
+    // run() calls afterWake: for a timer whose work is done in afterWake. A
+    // timer may fire inside the service call before it waits, and the wait
+    // then lasts until something else happens.
+    void wakeNow();
     bool stopped() const { return stopped_; }
     // Serves the sockets for `us` more, so that what is queued for them
     // (the last events) goes out.

@@ -23,7 +23,9 @@ std::int64_t nowUs() {
 
 void runLoop(bridge::EventLoop& loop, SdlControllers& controllers, ControllerSink& sink,
              std::optional<double> durationSeconds) {
-    bridge::EventLoop::Timer wake([] {});  // the wake-up itself is the work
+    // The work is afterWake's; the timer only makes the service call return
+    // for it, also when it fires before the call's wait.
+    bridge::EventLoop::Timer wake([&loop] { loop.wakeNow(); });
     bridge::EventLoop::Timer end([&loop] { loop.stop(); });
     if (durationSeconds) {
         loop.schedule(end, static_cast<std::int64_t>(*durationSeconds * microsecondsPerSecond));
