@@ -44,6 +44,10 @@
  *   few dozen reports of its own (for the check above) and never allocates
  *   after creation, so a recording of any length reads in constant memory.
  *   Values come out in g, in the recording's own axes: a caller maps them.
+ *   A value in m/s^2 is read as a float, as a device reports it, then
+ *   divided by 9.80665 in double and rounded once to float, exactly as an
+ *   axis map in m/s^2 divides a report: a device's reports written as they
+ *   came read back to the very values a live session mapped from them.
  *
  * Memory, threading
  *   Only pexlan_sports_recording_reader_create() allocates. No locks, no

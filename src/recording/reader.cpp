@@ -30,21 +30,22 @@ bool isAllDigits(std::string_view text) {
            std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
-// Reads `text`, a value in `unit`, as g: m/s^2 are divided by standard
-// gravity in double and rounded once to float.
+// A value in m/s^2 as g: divided by standard gravity in double and rounded
+// once to float, exactly as an axis map in m/s^2 divides a device's report.
+float inG(float metresPerSecondSquared) {
+    return static_cast<float>(static_cast<double>(metresPerSecondSquared) / standardGravity);
+}
+
+// Reads `text`, a value in `unit`, as g. A value in m/s^2 is first read as
+// the float a device reports, so that a device's reports recorded as they
+// came read back to exactly the values its live session tracked.
 NumberStatus readAccel(const char* first, const char* last, AccelUnit unit, float& value,
                        const char*& stop) {
-    if (unit == AccelUnit::G) {
-        return parseDecimalAt(first, last, value, stop);
+    const NumberStatus status = parseDecimalAt(first, last, value, stop);
+    if (status == NumberStatus::Ok && unit == AccelUnit::MetresPerSecondSquared) {
+        value = inG(value);
     }
-    double metresPerSecondSquared = 0;
-    const NumberStatus status = parseDecimalAt(first, last, metresPerSecondSquared, stop);
-    if (status != NumberStatus::Ok) {
-        return status;
-    }
-    value = static_cast<float>(metresPerSecondSquared / standardGravity);
-    return std::isfinite(metresPerSecondSquared) && !std::isfinite(value) ? NumberStatus::OutOfRange
-                                                                          : NumberStatus::Ok;
+    return status;
 }
 
 // The time as written, as a double, for the unit check; NaN when it is not
@@ -779,15 +780,14 @@ const char* Reader::plainFieldEnd(const char* p, const char* end) const {
 // '+' in front (from_chars takes none), no underflow, no overflow. The end
 // of its text, or nullptr for anything else.
 const char* Reader::readPlainValue(const char* p, const char* end, float& value) const {
-    if (accel_.unit == AccelUnit::G) {
-        const auto [stop, status] = pexlan::tools::fromChars(p, end, value);
-        return status == std::errc() ? stop : nullptr;
+    const auto [stop, status] = pexlan::tools::fromChars(p, end, value);
+    if (status != std::errc()) {
+        return nullptr;
     }
-    double metresPerSecondSquared = 0;
-    const auto [stop, status] = pexlan::tools::fromChars(p, end, metresPerSecondSquared);
-    value = static_cast<float>(metresPerSecondSquared / standardGravity);
-    const bool fits = std::isfinite(value) || !std::isfinite(metresPerSecondSquared);
-    return status == std::errc() && fits ? stop : nullptr;
+    if (accel_.unit == AccelUnit::MetresPerSecondSquared) {
+        value = inG(value);
+    }
+    return stop;
 }
 
 // The common case at full speed: lines once the columns are settled, each a

@@ -28,8 +28,9 @@ class LiveCommand(unittest.TestCase):
     def test_help_documents_outputs_and_exit_statuses(self):
         result = run("--help")
         self.assertEqual(result.returncode, 0)
-        for text in (b"--record FILE", b"--check-axes", b"--duration", b"t_us,x,y,z",
-                     b"pexlan-replay --resample 100 --time-unit us", b"Exit status", b"-x,+z,+y"):
+        for text in (b"--record FILE", b"--check-axes", b"--duration", b"# axes: MAP",
+                     b"x_ms2,y_ms2,z_ms2", b"pexlan-replay --resample 100 --events FILE",
+                     b"Exit status", b"-x,+z,+y"):
             self.assertIn(text, result.stdout)
 
     def test_usage_errors_exit_2_naming_the_problem(self):

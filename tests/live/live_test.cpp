@@ -25,7 +25,9 @@
 #include "live_command.h"
 #include "live_display.h"
 #include "live_session.h"
+#include "pexlan_sports_recording.h"
 #include "recordings.h"
+#include "report_recorder.h"
 #include "report_timing.h"
 #include "sdl_controllers.h"
 #include "virtual_pad.h"
@@ -345,6 +347,8 @@ TEST_F(LiveSdl, TerminalShowsEventLinesAndTheSummary) {
     EXPECT_EQ(shown.find("controller,action"), std::string::npos) << shown;
 }
 
+// The recording holds the reports as SDL gave them, in its axes and m/s^2,
+// and says so, so that the replay maps each once, as the live session did.
 TEST_F(LiveSdl, RecordingReplaysToTheEventsShownLive) {
     pushSession("mixed_session.csv");
     TemporaryFile out;
@@ -353,7 +357,18 @@ TEST_F(LiveSdl, RecordingReplaysToTheEventsShownLive) {
     options.recordPath = file("recording.csv").string();
     ASSERT_EQ(runLive(options, out.get(), virtualPadHasAccelerometer), 0);
 
-    const std::string replayed = replayEvents("--resample 100 --time-unit us", options.recordPath);
+    const std::string recorded = readFile(options.recordPath);
+    const SensorReport first = renderAsSdlReports(sessionPath("mixed_session.csv")).front();
+    char row[PEXLAN_SPORTS_RECORDING_ROW_BYTES];
+    const PexlanSportsRecordingFormat inMs2 = {PEXLAN_SPORTS_TIME_US, PEXLAN_SPORTS_ACCEL_MS2,
+                                               nullptr};
+    pexlan_sports_recording_format_row(&inMs2, static_cast<std::int64_t>(first.timeUs),
+                                       first.metresPerSecond2[0], first.metresPerSecond2[1],
+                                       first.metresPerSecond2[2], row, sizeof row);
+    const std::string start = std::string("# axes: sdl\nt_us,x_ms2,y_ms2,z_ms2\n") + row;
+    EXPECT_EQ(recorded.substr(0, start.size()), start);
+
+    const std::string replayed = replayEvents("--resample 100", options.recordPath);
     const std::vector<std::string> event = {"action",           "first_sample",    "last_sample",
                                             "peak_deviation_g", "peak_abs_lift_g", "first_t_us",
                                             "last_t_us"};
@@ -539,6 +554,35 @@ TEST(Recordings, EachPlayerAndConnectionGoesBesideTheFile) {
     }
 }
 
+// A recording holds each report as its source gave it, under the map the
+// source's session applies and the units that map takes, its time as the
+// signed microseconds it is.
+TEST(ReportRecorder, WritesReportsAsGivenUnderTheirMapAndUnits) {
+    const struct {
+        pexlan_sports::AxisMap axes;
+        const char* header;
+    } cases[] = {
+        {pexlan_sports::AxisMap::sdl(), "# axes: sdl\nt_us,x_ms2,y_ms2,z_ms2\n"},
+        {pexlan_sports::AxisMap::dsu(), "# axes: dsu\nt_us,x,y,z\n"},
+        {pexlan_sports::AxisMap::browser().opposite(),
+         "# axes: browser:opposite\nt_us,x_ms2,y_ms2,z_ms2\n"},
+    };
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() /
+                                         ("pexlan_recorder_test_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    const std::string path = (folder / "recording.csv").string();
+    const float values[3] = {0.1f, -9.80665f, -0.0f};
+    for (const auto& c : cases) {
+        ReportRecorder recorder(path);
+        recorder.tellThrough([](const std::string&) {});
+        recorder.start(c.axes);
+        recorder.add(-20000, values);
+        ASSERT_TRUE(recorder.commit());
+        EXPECT_EQ(readFile(path), std::string(c.header) + "-20000,0.1,-9.80665,-0\n");
+    }
+    std::filesystem::remove_all(folder);
+}
+
 // The delay is each report's excess over the quickest offset between the
 // device's clock and this machine's seen until then; the age, the time since
 // the latest report.
@@ -555,6 +599,43 @@ TEST(ReportTiming, DelayIsTheExcessOverTheQuickestReport) {
     // A hostile device time must not overflow.
     timing.add(std::numeric_limits<std::int64_t>::min(), offset + 40000);
     timing.takeDelayUs();
+}
+
+// A recording names its map so that it reads back to the same rotation and
+// sign: by name where it has one, else as signed axes.
+TEST(AxisText, NamesEachMapSoThatItReadsBack) {
+    pexlan_sports::AxisMap custom;
+    const int sourceAxis[3] = {0, 2, 1};
+    const int sign[3] = {-1, 1, 1};
+    ASSERT_EQ(pexlan_sports::AxisMap::custom(sourceAxis, sign, 1.0, custom),
+              pexlan_sports::InputStatus::ok);
+    const int turned[3] = {1, 0, 2};
+    pexlan_sports::AxisMap turnedMap;
+    ASSERT_EQ(pexlan_sports::AxisMap::custom(turned, sign, standardGravity, turnedMap),
+              pexlan_sports::InputStatus::ok);
+    const struct {
+        pexlan_sports::AxisMap map;
+        const char* name;
+    } cases[] = {
+        {pexlan_sports::AxisMap::remote(), "remote"},
+        {pexlan_sports::AxisMap::sdl(), "sdl"},
+        {pexlan_sports::AxisMap::dsu(), "dsu"},
+        {pexlan_sports::AxisMap::browser(), "browser"},
+        {pexlan_sports::AxisMap::android(), "browser"},  // the same map
+        {pexlan_sports::AxisMap::browser().opposite(), "browser:opposite"},
+        {pexlan_sports::AxisMap::ios(), "ios"},
+        {custom, "-x,+z,+y"},  // SDL's rotation in g: a DSU server's without its sign
+        {turnedMap.opposite(), "-y,+x,+z:opposite"},
+    };
+    for (const auto& c : cases) {
+        const std::string name = axisMapName(c.map);
+        EXPECT_EQ(name, c.name);
+        pexlan_sports::AxisMap read;
+        std::string error;
+        ASSERT_TRUE(parseAxisMap(name, read, error, c.map.unitsPerG())) << name << ": " << error;
+        EXPECT_EQ(axisMapText(read), axisMapText(c.map)) << name;
+        EXPECT_EQ(read.unitsPerG(), c.map.unitsPerG()) << name;
+    }
 }
 
 TEST(AxisText, ReadsSignedAxesAndRefusesMirrors) {

@@ -109,10 +109,20 @@ def end_rows(events, player):
             if e["player"] == str(player) and e["phase"] == "end"]
 
 
-def replayed_rows(recording):
-    result = subprocess.run([REPLAY, "--resample", "100", "--time-unit", "us", "--events",
-                             recording], capture_output=True, check=True, timeout=WAIT_S)
+def replayed_rows(recording, header):
+    """The replay's event rows of a recording, which holds the reports as the
+    source gave them under `header`, which names their map and units."""
+    with open(recording) as text:
+        start = text.read(len(header))
+    if start != header:
+        raise AssertionError(f"{recording} starts with {start!r}, not {header!r}")
+    result = subprocess.run([REPLAY, "--resample", "100", "--events", recording],
+                            capture_output=True, check=True, timeout=WAIT_S)
     return result.stdout.decode().splitlines()[1:]
+
+
+DSU_HEADER = "# axes: dsu\nt_us,x,y,z\n"  # a DSU server's axes, in g
+PHONE_HEADER = "# axes: browser\nt_us,x_ms2,y_ms2,z_ms2\n"  # the page's devicemotion
 
 
 def stream(server, sessions, start_us=DEVICE_START_US):
@@ -191,7 +201,7 @@ class Players(unittest.TestCase):
             with self.subTest(player=player):
                 rows = end_rows(events, player)
                 self.assertGreater(len(rows), 4)
-                self.assertEqual(replayed_rows(self.folder / recording), rows)
+                self.assertEqual(replayed_rows(self.folder / recording, DSU_HEADER), rows)
         self.assertEqual(sorted(self.datagrams()), sorted(output.splitlines()))
 
     def test_a_player_who_reconnects_keeps_their_slot(self):
@@ -236,7 +246,8 @@ class Players(unittest.TestCase):
         status, output = live.stop()
         self.assertEqual(status, 0, live.messages)
         live.wait_for_message(f"{len(hostile)} refused")
-        self.assertEqual(replayed_rows(self.folder / "rec.csv"), end_rows(events_of(output), 1))
+        self.assertEqual(replayed_rows(self.folder / "rec.csv", DSU_HEADER),
+                         end_rows(events_of(output), 1))
 
 
 STANDARD_GRAVITY = 9.80665
@@ -323,7 +334,8 @@ class Phones(unittest.TestCase):
         lines = output.splitlines()
         self.assertEqual(to_phone, lines[:6])
         self.assertEqual(to_game, lines[:6])
-        self.assertEqual(replayed_rows(self.folder / "rec.csv"), end_rows(events_of(output), 1))
+        self.assertEqual(replayed_rows(self.folder / "rec.csv", PHONE_HEADER),
+                         end_rows(events_of(output), 1))
         self.assertEqual(len(end_rows(events_of(output), 1)), 7)
 
     def test_wrong_codes_and_hostile_frames_are_refused(self):

@@ -39,7 +39,7 @@ HEADLESS = dict(os.environ, SDL_VIDEODRIVER="dummy",
 WAIT_SECONDS = 60  # for a state to come, on a loaded machine
 POLL_SECONDS = 0.02
 MID_SESSION_REPORTS = 100  # recorded before a session is stopped: 0.4 s of its 5 s
-HEADER = "t_us,x,y,z"
+HEADER = ["# axes: sdl", "t_us,x_ms2,y_ms2,z_ms2"]  # SDL's reports, as it gave them
 OLD = b"old\n"  # what was at an output's path before the tool ran
 SMALL_DISK = "size=16k"  # four pages: full about a second into a recording
 REPLAY_ROWS = b"0.01,-0.02,1.0\n" * 4096  # input for replay, fed until it stops
@@ -199,10 +199,11 @@ def recorded_times(test, path, cut_allowed=False):
     lines = path.read_text().split("\n")
     last = lines.pop()
     test.assertTrue(cut_allowed or not last, f"{path} ends inside a line: {last!r}")
-    test.assertEqual(lines[0], HEADER)
-    for line in lines[1:]:
+    test.assertEqual(lines[:len(HEADER)], HEADER)
+    rows = lines[len(HEADER):]
+    for line in rows:
         test.assertEqual(len(line.split(",")), 4, line)
-    return [line.split(",")[0] for line in lines[1:]]
+    return [line.split(",")[0] for line in rows]
 
 
 def check_sent_prefix(test, session, path, cut_allowed=False):
@@ -213,7 +214,7 @@ def check_sent_prefix(test, session, path, cut_allowed=False):
 
 
 def replays(path):
-    return subprocess.run([REPLAY, "--resample", "100", "--time-unit", "us", "--summary", path],
+    return subprocess.run([REPLAY, "--resample", "100", "--summary", path],
                           capture_output=True, timeout=WAIT_SECONDS).returncode == 0
 
 

@@ -232,10 +232,13 @@ TEST(RecordingReader, HoldsReportsUntilTheirTimesAreChecked) {
     EXPECT_TRUE(contains(refused.refusals[0].text, "--time-unit ns")) << refused.refusals[0].text;
 }
 
-// Numbers come out exactly as from_chars reads them, on the reader's plain
-// path and its general one alike: shortest floats, every number of digits,
-// exponents near the ends of a double's exact powers of ten, halfway points
-// between floats, and values near the ends of a float's range.
+// Numbers come out exactly as from_chars reads them into a float, on the
+// reader's plain path and its general one alike: shortest floats, every
+// number of digits, exponents near the ends of a double's exact powers of
+// ten, halfway points between floats, and values near the ends of a float's
+// range. A value in m/s^2 is that float divided as an axis map in m/s^2
+// divides a report, so that a device's reports recorded as they came replay
+// to the values a live session tracked.
 TEST(RecordingReader, ReadsNumbersAsFromCharsDoes) {
     std::uint64_t state = 0x9e3779b97f4a7c15u;
     const auto random = [&state] {
@@ -294,17 +297,11 @@ TEST(RecordingReader, ReadsNumbersAsFromCharsDoes) {
             const std::string& number = numbers[i];
             const char* end = number.data() + number.size();
             float expected = 0;
-            bool fits = true;
-            if (unit == PEXLAN_SPORTS_ACCEL_G) {
-                fits = std::from_chars(number.data(), end, expected).ec == std::errc();
-            } else {
-                double value = 0;
-                std::from_chars(number.data(), end, value);
-                expected = static_cast<float>(value / 9.80665);
-                fits = std::isfinite(expected);
-            }
-            if (!fits) {
+            if (std::from_chars(number.data(), end, expected).ec != std::errc()) {
                 continue;  // refused or read as zero by the general path
+            }
+            if (unit == PEXLAN_SPORTS_ACCEL_MS2) {
+                expected = static_cast<float>(static_cast<double>(expected) / 9.80665);
             }
             ASSERT_LT(report, reading.reports.size());
             EXPECT_TRUE(sameBits(reading.reports[report].x, expected))
@@ -337,12 +334,10 @@ TEST(RecordingWriter, RowsReadBackBitForBit) {
             ASSERT_EQ(reading.reports.size(), std::size(values));
             for (std::size_t i = 0; i < std::size(values); ++i) {
                 EXPECT_EQ(reading.reports[i].t_us, times[i]);
-                // m/s^2 are read from the written digits, as a double.
-                char digits[32];
-                *std::to_chars(digits, digits + sizeof digits - 1, values[i]).ptr = '\0';
+                // m/s^2 are what an axis map in m/s^2 makes of the float.
                 const float x = accel == PEXLAN_SPORTS_ACCEL_G
                                     ? values[i]
-                                    : static_cast<float>(std::strtod(digits, nullptr) / 9.80665);
+                                    : static_cast<float>(static_cast<double>(values[i]) / 9.80665);
                 EXPECT_TRUE(sameBits(reading.reports[i].x, x)) << i;
             }
         }

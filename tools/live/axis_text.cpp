@@ -4,6 +4,19 @@ namespace pexlan::live {
 
 namespace {
 const char* const axisNames = "xyz";
+
+// The named maps, each also tried with the opposite sign where it does not
+// already have it (android is the browser's map under another name).
+const char* const mapNames[] = {"remote", "sdl", "browser", "dsu", "ios"};
+
+bool sameMap(const pexlan_sports::AxisMap& a, const pexlan_sports::AxisMap& b) {
+    for (int axis = 0; axis < 3; ++axis) {
+        if (a.sourceAxis(axis) != b.sourceAxis(axis) || a.sign(axis) != b.sign(axis)) {
+            return false;
+        }
+    }
+    return a.oppositeSign() == b.oppositeSign() && a.unitsPerG() == b.unitsPerG();
+}
 }  // namespace
 
 // The library reads the text.
@@ -28,6 +41,20 @@ std::string axisMapText(const pexlan_sports::AxisMap& map) {
         text += axisNames[map.sourceAxis(axis)];
     }
     return map.oppositeSign() ? text + ":opposite" : text;
+}
+
+std::string axisMapName(const pexlan_sports::AxisMap& map) {
+    for (const char* name : mapNames) {
+        pexlan_sports::AxisMap named;
+        pexlan_sports::AxisMap::byName(name, named);
+        if (sameMap(map, named)) {
+            return name;
+        }
+        if (!named.oppositeSign() && sameMap(map, named.opposite())) {
+            return std::string(name) + ":opposite";
+        }
+    }
+    return axisMapText(map);
 }
 
 }  // namespace pexlan::live

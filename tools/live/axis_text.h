@@ -19,6 +19,13 @@ bool parseAxisMap(const std::string& text, pexlan_sports::AxisMap& map, std::str
 // The signed-axes form of `map`, as parseAxisMap() reads it.
 std::string axisMapText(const pexlan_sports::AxisMap& map);
 
+// The text that names `map` for people and for a recording's "# axes:"
+// line: the name of the named map it is, units and all ("sdl", "dsu"), or
+// of the one it reports the opposite sign of ("browser:opposite"); else its
+// signed-axes form. parseAxisMap() reads it back to the same rotation and
+// sign (a name with its own units).
+std::string axisMapName(const pexlan_sports::AxisMap& map);
+
 }  // namespace pexlan::live
 
 #endif  // PEXLAN_LIVE_AXIS_TEXT_H

@@ -54,10 +54,13 @@ Output (standard output):
 and at the end, to a game listening there; --ws PORT serves them to browser
 games at ws://127.0.0.1:PORT/events. A phone gets its own player's events.
 
---record FILE writes player 1's reports as t_us,x,y,z (tracker axes, g), and
-every other player's beside it: session.csv, session-p2.csv, ...; a
-reconnection starts a new one (session-p1-2.csv). Each replays to the same
-events with `pexlan-replay --resample 100 --time-unit us FILE`. A regular
+--record FILE writes player 1's reports to FILE and every other player's
+beside it: session.csv, session-p2.csv, ...; a reconnection starts a new one
+(session-p1-2.csv). Each holds the reports as the source gave them, under a
+line `# axes: MAP` naming the map the player's tracker applies (sdl, dsu,
+browser, ...) and a header naming the units: t_us, then x_ms2,y_ms2,z_ms2
+(SDL's and phones' m/s^2) or x,y,z (a DSU server's g). Each replays to the
+same events with `pexlan-replay --resample 100 --events FILE`. A regular
 file is written as the session goes to FILE.partial beside it, put on disk
 every second, and renamed to FILE when the session ends: after a kill -9, a
 crash or a power cut, FILE.partial holds all but about the last second. An
@@ -125,7 +128,7 @@ int main(int argc, char** argv) {
     auto* record =
         app.add_option("--record", options.recordPath,
                        "Write each player's reports to FILE (player 1) and files beside it, as "
-                       "t_us,x,y,z in g")
+                       "the source gave them")
             ->type_name("FILE")
             ->check(pexlan::tools::nonEmptyPath)
             ->check([](const std::string& path) {

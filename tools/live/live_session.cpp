@@ -30,7 +30,8 @@ void LiveSession::controllerAdded(ControllerId id, const ControllerInfo& info) {
     }
     if (recordings_ != nullptr) {
         std::string why;
-        connection.recorder = recordings_->recorder(joined.player, joined.connection, why);
+        connection.recorder =
+            recordings_->recorder(joined.player, joined.connection, info.axes, why);
         text += connection.recorder != nullptr ? ", recorded to " + connection.recorder->path()
                                                : ", " + why;
     }
@@ -60,13 +61,7 @@ void LiveSession::accelerometerReport(ControllerId id, std::int64_t timeUs, cons
     track.report(timeUs, values, clock_(),
                  [&](const pexlan_sports::Event& event) { deliver(id, track, event); });
     if (ReportRecorder* recorder = found->second.recorder) {
-        // The recording holds the reports in the tracker's axes and g, so
-        // that it replays with no map; the map is deterministic, so these
-        // are the values the session tracked.
-        const pexlan_sports::Report mapped =
-            track.info().axes.apply({timeUs, values[0], values[1], values[2]});
-        const float g[3] = {mapped.x, mapped.y, mapped.z};
-        recorder->add(timeUs, g);
+        recorder->add(timeUs, values);  // as the source gave it: the session maps it
     }
 }
 

@@ -55,8 +55,10 @@ void Recordings::announce(const ReportRecorder& recorder) {
     }
 }
 
-ReportRecorder* Recordings::recorder(int player, int connection, std::string& why) {
+ReportRecorder* Recordings::recorder(int player, int connection, const pexlan_sports::AxisMap& axes,
+                                     std::string& why) {
     if (player == 1 && connection == 1) {
+        recorders_.front()->start(axes);
         return recorders_.front().get();
     }
     const std::optional<std::string> path = recordingPath(file_, player, connection);
@@ -72,6 +74,7 @@ ReportRecorder* Recordings::recorder(int player, int connection, std::string& wh
         return nullptr;
     }
     added.tellThrough(tell_);
+    added.start(axes);
     announce(added);
     return &added;
 }

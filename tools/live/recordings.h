@@ -1,6 +1,7 @@
 // --record: one recording per player and connection, each as ReportRecorder
-// writes it (t_us,x,y,z in the tracker's axes and g), so that each replays
-// through pexlan-replay to the events that player's connection gave live.
+// writes it (the source's reports, with the map and units they are in), so
+// that each replays through pexlan-replay to the events that player's
+// connection gave live.
 //
 // Player 1's first connection goes to FILE itself, so that a single player
 // records exactly where they asked, a FIFO or a device included. Every other
@@ -37,9 +38,11 @@ class Recordings {
     void tellThrough(const ReportRecorder::Messenger& messenger);
 
     ReportRecorder& first() { return *recorders_.front(); }
-    // The recorder of a player's connection, opened on first use; null, with
-    // `why` saying so, when it is not recorded or cannot be.
-    ReportRecorder* recorder(int player, int connection, std::string& why);
+    // The recorder of a player's connection, whose reports `axes` maps to
+    // the tracker's, opened (player 1's first: started) on first use; null,
+    // with `why` saying so, when it is not recorded or cannot be.
+    ReportRecorder* recorder(int player, int connection, const pexlan_sports::AxisMap& axes,
+                             std::string& why);
 
     void flush();
     // Commits every recording; false, after saying what became of their

@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <utility>
 
+#include "axis_text.h"
 #include "live_display.h"
-#include "number_text.h"
 
 namespace pexlan::live {
 
@@ -13,32 +13,36 @@ namespace {
 // this long to reach the disk: within a second in all.
 constexpr std::chrono::milliseconds syncEvery{900};
 constexpr double microsecondsPerSecond = 1e6;
-
-// The recording's first line: its columns.
-std::string headerLine() {
-    return "t_us,x,y,z\n";
-}
 }  // namespace
 
 ReportRecorder::ReportRecorder(const std::string& path)
     : output_(path, "pexlan-live", tools::OutputFile::Staging::Partial),
       tell_(writeToStandardError),
-      pending_(headerLine()),
       nextSync_(Clock::now() + syncEvery) {}
 
-void ReportRecorder::add(std::uint64_t timeUs, const float g[3]) {
+// The maps pexlan-live makes are in g or in m/s^2: a name carries one of
+// the two, and signed axes take the source's (SDL's and a phone's m/s^2, a
+// DSU server's g).
+void ReportRecorder::start(const pexlan_sports::AxisMap& axes) {
+    const std::string axesText = axisMapName(axes);
+    format_ = {PEXLAN_SPORTS_TIME_US,
+               axes.unitsPerG() == 1.0 ? PEXLAN_SPORTS_ACCEL_G : PEXLAN_SPORTS_ACCEL_MS2,
+               axesText.c_str()};
+    char header[PEXLAN_SPORTS_RECORDING_HEADER_BYTES];
+    pending_.append(header, pexlan_sports_recording_format_header(&format_, header, sizeof header));
+    format_.axes = nullptr;  // the header's alone
+}
+
+void ReportRecorder::add(std::int64_t timeUs, const float values[3]) {
     if (stopped_) {
         return;
     }
     if (writtenReports_ + pendingReports_ == 0) {
         firstUs_ = timeUs;
     }
-    pending_ += std::to_string(timeUs);
-    for (int axis = 0; axis < 3; ++axis) {
-        pending_ += ',';
-        tools::appendFloat(pending_, g[axis]);
-    }
-    pending_ += '\n';
+    char row[PEXLAN_SPORTS_RECORDING_ROW_BYTES];
+    pending_.append(row, pexlan_sports_recording_format_row(&format_, timeUs, values[0], values[1],
+                                                            values[2], row, sizeof row));
     ++pendingReports_;
     pendingLastUs_ = timeUs;
 }
@@ -77,9 +81,12 @@ void ReportRecorder::stop() {
 
 // "N reports (S s)": what the file holds.
 std::string ReportRecorder::held() const {
-    const double seconds = writtenReports_ == 0 ? 0.0
-                                                : static_cast<double>(writtenLastUs_ - firstUs_) /
-                                                      microsecondsPerSecond;
+    // In double: a device's times may lie further apart than an int64 spans.
+    const double seconds =
+        writtenReports_ == 0
+            ? 0.0
+            : (static_cast<double>(writtenLastUs_) - static_cast<double>(firstUs_)) /
+                  microsecondsPerSecond;
     char text[64];
     std::snprintf(text, sizeof text, "%llu reports (%.1f s)",
                   static_cast<unsigned long long>(writtenReports_), seconds);

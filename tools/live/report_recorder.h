@@ -1,6 +1,10 @@
-// --record: every accelerometer report of one controller, mapped to the
-// tracker's axes, as t_us,x,y,z in g, so that the session can be replayed
-// through the same resampling later.
+// --record: every accelerometer report of one connection as its source gave
+// it (SDL's m/s^2, a phone's m/s^2, a DSU server's g), in the recording
+// format the recording library writes: a "# axes:" line naming the map the
+// connection's session applies, then a header naming the units, t_us and
+// x,y,z or x_ms2,y_ms2,z_ms2. pexlan-replay --resample 100 then maps each
+// report once, exactly as the live session did, and gives the events shown
+// live with no other flag.
 //
 // Nothing recorded is lost to the ways a session ends:
 //  - A regular file is written as the session goes to FILE.partial beside
@@ -23,6 +27,8 @@
 #include <string>
 
 #include "output_file.h"
+#include "pexlan_sports_input.h"
+#include "pexlan_sports_recording.h"
 
 namespace pexlan::live {
 
@@ -40,7 +46,12 @@ class ReportRecorder {
     // Where the messages go; standard error until set.
     void tellThrough(Messenger messenger) { tell_ = std::move(messenger); }
 
-    void add(std::uint64_t timeUs, const float g[3]);
+    // Starts the recording of reports that `axes` maps to the tracker's: its
+    // header, before the first add().
+    void start(const pexlan_sports::AxisMap& axes);
+    // One report: the source's time, us, and its values in its own axes and
+    // units.
+    void add(std::int64_t timeUs, const float values[3]);
     // Hands the reports so far to the file, and puts them on disk each
     // second.
     void flush();
@@ -60,12 +71,13 @@ class ReportRecorder {
 
     tools::OutputFile output_;
     Messenger tell_;
-    std::string pending_;  // lines not yet handed to the file
+    PexlanSportsRecordingFormat format_{};  // of the rows
+    std::string pending_;                   // lines not yet handed to the file
     std::uint64_t pendingReports_ = 0;
-    std::uint64_t pendingLastUs_ = 0;
+    std::int64_t pendingLastUs_ = 0;
     std::uint64_t writtenReports_ = 0;  // reports the file holds
-    std::uint64_t firstUs_ = 0;
-    std::uint64_t writtenLastUs_ = 0;
+    std::int64_t firstUs_ = 0;
+    std::int64_t writtenLastUs_ = 0;
     bool stopped_ = false;  // by a failed write
     Clock::time_point nextSync_;
 };

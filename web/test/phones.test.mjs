@@ -26,6 +26,8 @@ const SENSOR_STEP = 0.1; // m/s²: Chromium rounds its readings to this
 const WAIT_MS = 60000; // the longest any state is waited for
 const POLL_MS = 20;
 const SUITE_TIMEOUT_MS = 180000;
+// The recording's first lines: the phone's map, then the units of its reports.
+const RECORDING_HEADER = '# axes: browser\nt_us,x_ms2,y_ms2,z_ms2\n';
 // The columns of pexlan-replay --events after the player's, as the JSON
 // events name them.
 const REPLAY_COLUMNS = ['action', 'action_code', 'first_sample', 'last_sample', 'duration_samples',
@@ -186,10 +188,11 @@ const lineCount = (path) => {
     }
 };
 
-// pexlan-replay's events on a recording, the columns after the player's.
+// pexlan-replay's events on a recording, the columns after the player's: the
+// recording names its map and units, so no flag but --resample.
 const replayedRows = (recording) => execFileSync(
     requiredPath('PEXLAN_WEB_REPLAY', 'pexlan-replay'),
-    ['--resample', '100', '--time-unit', 'us', '--events', recording], { encoding: 'utf8' })
+    ['--resample', '100', '--events', recording], { encoding: 'utf8' })
     .trim().split('\n').slice(1)
     .map((row) => row.split(',').map((v) => (Number.isNaN(Number(v)) ? v : String(Number(v))))
         .join(','));
@@ -249,7 +252,8 @@ describe('a phone in controller mode, playing with pexlan-live --phones',
 
                 const reports = await play(page, cdp, sessionReadings());
                 const recording = join(work, 'phone.csv');
-                await until(() => lineCount(`${recording}.partial`) > reports,
+                const headerLines = RECORDING_HEADER.split('\n').length - 1;
+                await until(() => lineCount(`${recording}.partial`) >= headerLines + reports,
                     `${reports} reports in the recording`);
                 assert.deepEqual(page.problems, []);
                 // Every event reaches the phone before pexlan-live closes its
@@ -267,6 +271,7 @@ describe('a phone in controller mode, playing with pexlan-live --phones',
                     .map((e) => `${label(e.action).glyph} ${label(e.action).label}`);
                 assert.ok(expected.length >= 3, `too few onsets: ${live.events.join('\n')}`);
                 assert.deepEqual(shown, expected);
+                assert.ok(readFileSync(recording, 'utf8').startsWith(RECORDING_HEADER));
                 assert.deepEqual(replayedRows(recording), endRows(events));
                 const [, forwarded] = await live.message(ONE_PHONE_PAIRED);
                 assert.ok(Number(forwarded) >= reports);
