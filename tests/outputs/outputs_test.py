@@ -419,9 +419,9 @@ class Outputs(unittest.TestCase):
                 session = live_session(folder, record, pipe=True)
                 try:
                     session.process.stdout.readline()  # the CSV header
-                    # The header line, then more than MID_SESSION_REPORTS reports.
+                    # The header lines, then more than MID_SESSION_REPORTS reports.
                     session.wait_for(
-                        lambda: line_count(partial_of(record)) > MID_SESSION_REPORTS + 1,
+                        lambda: line_count(partial_of(record)) > MID_SESSION_REPORTS + len(HEADER),
                         "reports recorded")
                     stop(session)
                 finally:
