@@ -29,12 +29,13 @@ struct detail::SessionSteps {
     // liftVelocity, the integral of the lift over calls: with the fixed step
     // of one call, its change over this call is this call's lift, rounded as
     // the integral rounds it. A stroke's integrals are 0 before its first
-    // step, and a finished stroke's lift is 0.
-    static std::size_t track(Session& s, const GridSample& sample, TrackedSample& out,
-                             Event* events) {
-        PexlanSports& t = s.tracker_;
+    // step, and a finished stroke's lift is 0. The next index is passed apart
+    // from the session so that a batch can keep it in a register: through the
+    // session it is loaded and stored around every call into the tracker.
+    static std::size_t track(PexlanSports& t, std::uint64_t& nextIndex, Event& open,
+                             const GridSample& sample, TrackedSample& out, Event* events) {
         const double liftVelocityBefore = t.liftVelocity;
-        out.index = s.nextIndex_++;
+        out.index = nextIndex++;
         out.tUs = sample.tUs;
         out.x = sample.x;
         out.y = sample.y;
@@ -42,7 +43,7 @@ struct detail::SessionSteps {
         t.pexlanSpors(out.x, out.y, out.z, out.deviation, out.action, out.pitch, out.roll);
         out.absLift =
             t.tracking ? static_cast<float>(std::fabs(t.liftVelocity - liftVelocityBefore)) : 0.0f;
-        return cut(s.open_, out, events);
+        return cut(open, out, events);
     }
 
     // The event definition: a maximal run of samples with one nonzero code.
@@ -98,43 +99,85 @@ struct detail::SessionSteps {
     static void trackAll(Session& s, std::size_t count, const SampleAt& sampleAt, Event* events,
                          TrackedSample* samples, SessionProgress& done) {
         if (events != nullptr) {
-            trackRun<true>(s, count, sampleAt, events, samples, done);
+            trackAllInto<true>(s, count, sampleAt, events, samples, done);
         } else {
-            trackRun<false>(s, count, sampleAt, events, samples, done);
+            trackAllInto<false>(s, count, sampleAt, events, samples, done);
         }
     }
 
-    // trackAll() with the choice of writing events made once, outside the
-    // loop; a null `samples` writes each sample over one on the stack.
+    // trackAll() once the choice of writing events is made.
     template <bool WriteEvents, typename SampleAt>
+    static void trackAllInto(Session& s, std::size_t count, const SampleAt& sampleAt, Event* events,
+                             TrackedSample* samples, SessionProgress& done) {
+        if (samples != nullptr) {
+            trackRun<WriteEvents, true>(s, count, sampleAt, events, samples, done);
+        } else {
+            trackRun<WriteEvents, false>(s, count, sampleAt, events, samples, done);
+        }
+    }
+
+    // trackAll() with the choices of writing events and samples made once,
+    // outside the loop; what is not written goes to scratch on the stack.
+    // The next index lives in a local for the run. (The open event stays in
+    // the session: copied to a local, it cost more than it saved.)
+    template <bool WriteEvents, bool WriteSamples, typename SampleAt>
     static void trackRun(Session& s, std::size_t count, const SampleAt& sampleAt, Event* events,
                          TrackedSample* samples, SessionProgress& done) {
-        TrackedSample unwritten;
-        Event unwrittenEvents[eventsPerSample];
-        std::size_t tracked = done.samplesTracked;
-        std::size_t written = done.eventsWritten;
+        TrackedSample scratchSample;
+        Event scratchEvents[eventsPerSample];
+        TrackedSample* out = WriteSamples ? samples + done.samplesTracked : &scratchSample;
+        Event* written = WriteEvents ? events + done.eventsWritten : scratchEvents;
+        std::uint64_t nextIndex = s.nextIndex_;
         for (std::size_t i = 0; i < count; ++i) {
-            TrackedSample& out = samples != nullptr ? samples[tracked] : unwritten;
-            if (WriteEvents) {
-                written += track(s, sampleAt(i), out, events + written);
-            } else {
-                track(s, sampleAt(i), out, unwrittenEvents);
+            const std::size_t given =
+                track(s.tracker_, nextIndex, s.open_, sampleAt(i), *out, written);
+            if (WriteSamples) {
+                ++out;
             }
-            ++tracked;
+            if (WriteEvents) {
+                written += given;
+            }
         }
-        done.samplesTracked = tracked;
-        done.eventsWritten = written;
+        s.nextIndex_ = nextIndex;
+        done.samplesTracked += count;
+        if (WriteEvents) {
+            done.eventsWritten = static_cast<std::size_t>(written - events);
+        }
     }
 
-    // A steady source's sample through the map. The identity map passes
-    // finite values as they are; only a NaN needs its quiet bit set.
-    static GridSample steadySample(const AxisMap& axes, bool identity, const Report& sample) {
-        const float probe = (sample.x - sample.x) + (sample.y - sample.y) + (sample.z - sample.z);
-        if (identity && probe == probe) {
+    // A steady source's sample under the identity map: its values as they
+    // are, unless one is a NaN, whose quiet bit the map sets. Their sum is a
+    // NaN when any of them is (or when infinities of both signs meet, which
+    // the map then passes unchanged).
+    static GridSample unmappedSample(const AxisMap& axes, const Report& sample) {
+        const float probe = sample.x + sample.y + sample.z;
+        if (probe == probe) {
             const GridSample same = {sample.tUs, sample.x, sample.y, sample.z};
             return same;
         }
         return AxisMapSteps::mapped(axes, sample);
+    }
+
+    // processSteady() with each sample through toGrid(sample): the choice
+    // of map made once, outside the loop.
+    template <typename ToGrid>
+    static SessionProgress trackSteady(Session& s, const Report* samples, std::size_t count,
+                                       Event* events, std::size_t eventCapacity,
+                                       TrackedSample* tracked, std::size_t maxSamples,
+                                       const ToGrid& toGrid) {
+        SessionProgress done = {0, 0, 0};
+        for (;;) {
+            const std::size_t round = std::min(
+                room(gridChunk, done, events, eventCapacity, maxSamples), count - done.reportsUsed);
+            if (round == 0) {
+                return done;
+            }
+            const Report* from = samples + done.reportsUsed;
+            trackAll(
+                s, round, [from, &toGrid](std::size_t i) { return toGrid(from[i]); }, events,
+                tracked, done);
+            done.reportsUsed += round;
+        }
     }
 
     static const std::size_t eventsPerSample = Session::eventsPerSample;
@@ -154,7 +197,7 @@ void Session::reset() {
 }
 
 std::size_t Session::track(const GridSample& sample, TrackedSample& out, Event events[2]) {
-    return detail::SessionSteps::track(*this, sample, out, events);
+    return detail::SessionSteps::track(tracker_, nextIndex_, open_, sample, out, events);
 }
 
 SessionProgress Session::process(const Report* reports, std::size_t count, Event* events,
@@ -184,28 +227,19 @@ SessionProgress Session::processSteady(const Report* samples, std::size_t count,
                                        std::size_t eventCapacity, TrackedSample* tracked,
                                        std::size_t maxSamples) {
     using Steps = detail::SessionSteps;
-    SessionProgress done = {0, 0, 0};
     if (events != nullptr && eventCapacity < eventsPerSample) {
-        return done;
+        const SessionProgress none = {0, 0, 0};
+        return none;
     }
     const AxisMap& axes = config().axes;
-    const bool identity = detail::AxisMapSteps::isIdentity(axes);
-    for (;;) {
-        const std::size_t room =
-            std::min(Steps::room(gridChunk, done, events, eventCapacity, maxSamples),
-                     count - done.reportsUsed);
-        if (room == 0) {
-            return done;
-        }
-        const Report* from = samples + done.reportsUsed;
-        Steps::trackAll(
-            *this, room,
-            [from, &axes, identity](std::size_t i) {
-                return Steps::steadySample(axes, identity, from[i]);
-            },
-            events, tracked, done);
-        done.reportsUsed += room;
+    if (detail::AxisMapSteps::isIdentity(axes)) {
+        return Steps::trackSteady(
+            *this, samples, count, events, eventCapacity, tracked, maxSamples,
+            [&axes](const Report& sample) { return Steps::unmappedSample(axes, sample); });
     }
+    return Steps::trackSteady(
+        *this, samples, count, events, eventCapacity, tracked, maxSamples,
+        [&axes](const Report& sample) { return detail::AxisMapSteps::mapped(axes, sample); });
 }
 
 bool Session::finish(Event& end) {

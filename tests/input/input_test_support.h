@@ -23,6 +23,12 @@ inline std::uint32_t bitsOf(float v) {
     return bits;
 }
 
+inline float fromBits(std::uint32_t bits) {
+    float value;
+    std::memcpy(&value, &bits, sizeof value);
+    return value;
+}
+
 inline bool sameBits(const GridSample& a, const GridSample& b) {
     return a.tUs == b.tUs && bitsOf(a.x) == bitsOf(b.x) && bitsOf(a.y) == bitsOf(b.y) &&
            bitsOf(a.z) == bitsOf(b.z);

@@ -25,12 +25,6 @@ std::uint64_t samplesWanted() {
     return text != nullptr ? std::strtoull(text, nullptr, 10) : defaultSamples;
 }
 
-float fromBits(std::uint32_t bits) {
-    float value;
-    std::memcpy(&value, &bits, sizeof value);
-    return value;
-}
-
 // Mostly ordinary values, some of every awkward kind.
 float hostileValue(std::mt19937_64& random) {
     const std::uint32_t special[] = {0x7fc00000u, 0xffc12345u, 0x7f800001u, 0x7f800000u,

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <limits>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -345,6 +346,50 @@ TEST(Session, ReportsOnTheGridTrackAsSteadySamples) {
         ASSERT_TRUE(sameSample(viaGrid.samples[i], asIs.samples[i])) << i;
     }
     ASSERT_EQ(viaGrid.events.size(), asIs.events.size());
+}
+
+// A batch of steady samples is mapped as pushSteady() maps each one, under
+// the identity map (whose batch path passes values through unless one is a
+// NaN) and under others, with NaNs of every kind, infinities of both signs
+// together and minus zero among the motion.
+TEST(Session, SteadyBatchesMapAsSingleSamplesDo) {
+    std::vector<Report> samples = steadySamples("pump_workout");
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    const float hostile[][3] = {
+        {fromBits(0x7f800001u), 0.5f, 1.0f},  // a signalling NaN
+        {0.0f, fromBits(0xffc12345u), 1.0f},  // a negative NaN with a payload
+        {0.0f, 0.0f, nan},
+        {inf, -inf, 1.0f},  // their sum is a NaN, though none is
+        {inf, 0.0f, 1.0f},
+        {-0.0f, -0.0f, -0.0f},
+    };
+    for (std::size_t i = 0; i < sizeof hostile / sizeof hostile[0]; ++i) {
+        Report& r = samples[300 + 40 * i];
+        r.x = hostile[i][0];
+        r.y = hostile[i][1];
+        r.z = hostile[i][2];
+    }
+    const pexlan_sports::AxisMap maps[] = {pexlan_sports::AxisMap::remote(),
+                                           pexlan_sports::AxisMap::sdl(),
+                                           pexlan_sports::AxisMap::ios()};
+    for (const pexlan_sports::AxisMap& axes : maps) {
+        pexlan_sports::ResamplerConfig config;
+        config.axes = axes;
+        auto single = std::make_unique<Session>(config);
+        auto batch = std::make_unique<Session>(config);
+        const Delivered expected = pushed(*single, samples, true);
+        const Delivered out = processed(*batch, samples, true, samples.size(), samples.size(),
+                                        samples.size() * 2, true);
+        ASSERT_EQ(out.samples.size(), expected.samples.size());
+        for (std::size_t i = 0; i < out.samples.size(); ++i) {
+            ASSERT_TRUE(sameSample(out.samples[i], expected.samples[i])) << i;
+        }
+        ASSERT_EQ(out.events.size(), expected.events.size());
+        for (std::size_t i = 0; i < out.events.size(); ++i) {
+            ASSERT_TRUE(sameEvent(out.events[i], expected.events[i])) << i;
+        }
+    }
 }
 
 // A copy taken in the middle of an event continues it as the original does;
