@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Instructions per sample of the tracker (C++ call per sample), of the floor
-# and of the C batch call on every benchmark stream, counted by callgrind
-# inside the loop functions only, so the numbers are deterministic. Prints a
-# table and writes "stream tracker floor" lines to OUT for the benchmark's
+# and of the C batch call on every benchmark stream, of a session over the
+# same samples, and of the input adapter, counted by callgrind inside the
+# loop functions only, so the numbers are deterministic. Prints tables and
+# writes "stream tracker floor" lines to OUT for the benchmark's
 # summary.
 # Usage: scripts/instructions.sh BUILD-DIR [OUT]   (BUILD-DIR as scripts/bench.sh makes it)
 set -euo pipefail
@@ -31,8 +32,10 @@ per_sample() {
 : >"$out"
 printf '%-10s %14s %14s %7s %14s %7s\n' stream "tracker instr" "floor instr" ratio \
     "C batch instr" ratio
+declare -A tracker_of
 for stream in "${streams[@]}"; do
     tracker=$(per_sample tracker "$stream" '*trackerPass*')
+    tracker_of[$stream]=$tracker
     floor=$(per_sample floor "$stream" '*floorPass*')
     batch=$(per_sample cbatch "$stream" 'pexlan_sports_process_batch')
     echo "$stream $tracker $floor" >>"$out"
@@ -41,10 +44,20 @@ for stream in "${streams[@]}"; do
 done
 echo "(instructions per sample, callgrind; ratios to the floor)"
 
+# What the session adds to the tracker per steady sample: the per-sample
+# record, the lift and the event cut.
+printf '\n%-10s %14s %14s %7s %7s\n' stream "session instr" "tracker instr" added ratio
+for stream in "${streams[@]}"; do
+    session=$(per_sample session-steady "$stream" '*sessionBatchPass*')
+    awk -v s="$stream" -v a="$session" -v t="${tracker_of[$stream]}" \
+        'BEGIN {printf "%-10s %14.1f %14.1f %7.1f %7.3f\n", s, a, t, a - t, (a - t) / t}'
+done
+echo "(instructions per sample, callgrind; added: session - tracker; ratio: added / tracker)"
+
 # The input adapter per 100 Hz grid sample made, against the tracker per
 # sample on the stream the reports were rendered from.
 source_stream=swinging
-tracker=$(per_sample tracker "$source_stream" '*trackerPass*')
+tracker=${tracker_of[$source_stream]}
 printf '\n%-24s %14s %14s %7s\n' adapter "adapter instr" "tracker instr" ratio
 for rate in 250 1000; do
     for mode in batch push; do
