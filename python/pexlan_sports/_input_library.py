@@ -9,7 +9,7 @@ from __future__ import annotations
 import ctypes
 import functools
 
-from ._library import _declare, library, library_beside
+from ._library import Prototypes, library, library_beside, open_declared
 
 
 class CReport(ctypes.Structure):
@@ -100,7 +100,7 @@ class CEvent(ctypes.Structure):
     ]
 
 
-def _declare_prototypes(lib: ctypes.CDLL) -> None:
+def _prototypes() -> Prototypes:
     handle = ctypes.c_void_p
     status = ctypes.c_int
     size_p = ctypes.POINTER(ctypes.c_size_t)
@@ -160,15 +160,11 @@ def _declare_prototypes(lib: ctypes.CDLL) -> None:
         "pexlan_sports_session_pending": (status, [handle, ctypes.POINTER(ctypes.c_uint64)]),
         "pexlan_sports_session_counters": (status, [handle, ctypes.POINTER(CInputCounters)]),
     }
-    _declare(lib, prototypes)
+    return prototypes
 
 
 def _open(path: str) -> ctypes.CDLL:
-    lib = ctypes.CDLL(path)
-    try:
-        _declare_prototypes(lib)
-    except AttributeError as error:
-        raise OSError(f"not a pexlan_sports_input library ({error})") from None
+    lib = open_declared(path, "pexlan_sports_input", _prototypes())
     if lib.pexlan_sports_input_version_number() != library().pexlan_sports_version_number():
         raise OSError("the input library does not belong to the tracker library beside it")
     return lib

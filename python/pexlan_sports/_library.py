@@ -23,6 +23,9 @@ from typing import Any, Callable, List, Mapping, Optional, Sequence, Tuple
 
 from ._version import __version__
 
+#: Each function's name, with its result type and argument types.
+Prototypes = Mapping[str, Tuple[Any, List[Any]]]
+
 ENVIRONMENT_VARIABLE = "PEXLAN_SPORTS_LIBRARY"
 
 _PACKAGE_DIR = os.path.dirname(os.path.abspath(__file__))
@@ -111,7 +114,7 @@ def _newest_first(patterns: Sequence[str]) -> List[str]:
     return sorted(matches, key=_modification_time, reverse=True)
 
 
-def _declare_prototypes(lib: ctypes.CDLL) -> None:
+def _prototypes() -> Prototypes:
     handle = ctypes.c_void_p
     status = ctypes.c_int
     prototypes = {
@@ -135,24 +138,26 @@ def _declare_prototypes(lib: ctypes.CDLL) -> None:
         "pexlan_sports_version_number": (ctypes.c_long, []),
         "pexlan_sports_action_name": (ctypes.c_char_p, [ctypes.c_int]),
     }
-    _declare(lib, prototypes)
+    return prototypes
 
 
-def _declare(lib: ctypes.CDLL, prototypes: Mapping[str, Tuple[Any, List[Any]]]) -> None:
-    """Sets each named function's result and argument types."""
-    for name, (restype, argtypes) in prototypes.items():
-        function = getattr(lib, name)
-        function.restype = restype
-        function.argtypes = argtypes
+def open_declared(path: str, stem: str, prototypes: Prototypes) -> ctypes.CDLL:
+    """Loads the library ``stem`` at path and sets each named function's
+    result and argument types; raises OSError saying why it is unusable."""
+    lib = ctypes.CDLL(path)
+    try:
+        for name, (restype, argtypes) in prototypes.items():
+            function = getattr(lib, name)
+            function.restype = restype
+            function.argtypes = argtypes
+    except AttributeError as error:
+        raise OSError(f"not a {stem} library ({error})") from None
+    return lib
 
 
 def _open(path: str) -> ctypes.CDLL:
     """Loads one candidate; raises OSError saying why it is unusable."""
-    lib = ctypes.CDLL(path)
-    try:
-        _declare_prototypes(lib)
-    except AttributeError as error:
-        raise OSError(f"not a pexlan_sports library ({error})") from None
+    lib = open_declared(path, "pexlan_sports", _prototypes())
     major = lib.pexlan_sports_version_number() // 10000
     if major != _MAJOR_VERSION:
         raise OSError(f"library major version {major}, this package needs {_MAJOR_VERSION}")

@@ -10,7 +10,7 @@ import ctypes
 import functools
 
 from ._input_library import CReport
-from ._library import _declare, library_beside
+from ._library import Prototypes, library_beside, open_declared
 
 #: The longest line read, bytes without its line end
 #: (PEXLAN_SPORTS_RECORDING_MAX_LINE_BYTES).
@@ -79,7 +79,7 @@ class CLayout(ctypes.Structure):
     ]
 
 
-def _declare_prototypes(lib: ctypes.CDLL) -> None:
+def _prototypes() -> Prototypes:
     handle = ctypes.c_void_p
     message_p = ctypes.POINTER(CMessage)
     prototypes = {
@@ -101,16 +101,11 @@ def _declare_prototypes(lib: ctypes.CDLL) -> None:
         "pexlan_sports_time_unit_name": (ctypes.c_char_p, [ctypes.c_int32]),
         "pexlan_sports_accel_unit_named": (ctypes.c_int32, [ctypes.c_char_p]),
     }
-    _declare(lib, prototypes)
+    return prototypes
 
 
 def _open(path: str) -> ctypes.CDLL:
-    lib = ctypes.CDLL(path)
-    try:
-        _declare_prototypes(lib)
-    except AttributeError as error:
-        raise OSError(f"not a pexlan_sports_recording library ({error})") from None
-    return lib
+    return open_declared(path, "pexlan_sports_recording", _prototypes())
 
 
 @functools.lru_cache(maxsize=None)
