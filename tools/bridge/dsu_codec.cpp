@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+#include "little_endian.h"
+
 namespace pexlan::bridge::dsu {
 
 namespace {
@@ -30,40 +32,10 @@ std::uint32_t crc32Of(const std::uint8_t* data, std::size_t size) {
         ::crc32(::crc32(0L, Z_NULL, 0), data, static_cast<uInt>(size)));
 }
 
-std::uint16_t read16(const std::uint8_t* p) {
-    return static_cast<std::uint16_t>(p[0] | p[1] << 8);
-}
-std::uint32_t read32(const std::uint8_t* p) {
-    return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
-           static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
-}
-std::uint64_t read64(const std::uint8_t* p) {
-    return static_cast<std::uint64_t>(read32(p)) | static_cast<std::uint64_t>(read32(p + 4)) << 32;
-}
-float readFloat(const std::uint8_t* p) {
-    const std::uint32_t bits = read32(p);
-    float value;
-    std::memcpy(&value, &bits, sizeof value);
-    return value;
-}
-
-void put16(std::vector<std::uint8_t>& out, std::size_t at, std::uint16_t v) {
-    out[at] = static_cast<std::uint8_t>(v);
-    out[at + 1] = static_cast<std::uint8_t>(v >> 8);
-}
-void put32(std::vector<std::uint8_t>& out, std::size_t at, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) {
-        out[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
-    }
-}
-void put64(std::vector<std::uint8_t>& out, std::size_t at, std::uint64_t v) {
-    put32(out, at, static_cast<std::uint32_t>(v));
-    put32(out, at + 4, static_cast<std::uint32_t>(v >> 32));
-}
-void putFloat(std::vector<std::uint8_t>& out, std::size_t at, float v) {
-    std::uint32_t bits;
-    std::memcpy(&bits, &v, sizeof bits);
-    put32(out, at, bits);
+// A value of type T at `at` in out, least significant byte first.
+template <typename T>
+void put(std::vector<std::uint8_t>& out, std::size_t at, T value) {
+    writeLittleEndian(out.data() + at, value);
 }
 
 // A packet of `messageSize` bytes after the type, its header filled in but
@@ -72,15 +44,15 @@ std::vector<std::uint8_t> packet(const char (&magic)[4], std::uint32_t senderId,
                                  std::size_t messageSize) {
     std::vector<std::uint8_t> out(headerSize + typeSize + messageSize, 0);
     std::memcpy(out.data(), magic, sizeof magic);
-    put16(out, 4, protocolVersion);
-    put16(out, 6, static_cast<std::uint16_t>(typeSize + messageSize));
-    put32(out, 12, senderId);
-    put32(out, headerSize, static_cast<std::uint32_t>(type));
+    put<std::uint16_t>(out, 4, protocolVersion);
+    put<std::uint16_t>(out, 6, static_cast<std::uint16_t>(typeSize + messageSize));
+    put<std::uint32_t>(out, 12, senderId);
+    put<std::uint32_t>(out, headerSize, static_cast<std::uint32_t>(type));
     return out;
 }
 
 std::vector<std::uint8_t> seal(std::vector<std::uint8_t> out) {
-    put32(out, checksumOffset, crc32Of(out.data(), out.size()));
+    put<std::uint32_t>(out, checksumOffset, crc32Of(out.data(), out.size()));
     return out;
 }
 
@@ -115,10 +87,10 @@ ParseStatus checkPacket(const std::uint8_t* data, std::size_t& size, const char 
     if (std::memcmp(data, magic, sizeof magic) != 0) {
         return ParseStatus::badMagic;
     }
-    if (read16(data + 4) != protocolVersion) {
+    if (readLittleEndian<std::uint16_t>(data + 4) != protocolVersion) {
         return ParseStatus::badVersion;
     }
-    const std::size_t length = headerSize + read16(data + 6);
+    const std::size_t length = headerSize + readLittleEndian<std::uint16_t>(data + 6);
     if (length < headerSize + typeSize || length > size || length > maxPacketSize) {
         return ParseStatus::tooShort;
     }
@@ -126,11 +98,11 @@ ParseStatus checkPacket(const std::uint8_t* data, std::size_t& size, const char 
     std::uint8_t copy[maxPacketSize];
     std::memcpy(copy, data, size);
     std::memset(copy + checksumOffset, 0, 4);
-    if (crc32Of(copy, size) != read32(data + checksumOffset)) {
+    if (crc32Of(copy, size) != readLittleEndian<std::uint32_t>(data + checksumOffset)) {
         return ParseStatus::badChecksum;
     }
-    senderId = read32(data + 12);
-    type = read32(data + headerSize);
+    senderId = readLittleEndian<std::uint32_t>(data + 12);
+    type = readLittleEndian<std::uint32_t>(data + headerSize);
     return ParseStatus::ok;
 }
 }  // namespace
@@ -169,7 +141,7 @@ ParseStatus parseServerMessage(const std::uint8_t* data, std::size_t size, Serve
                 return ParseStatus::badMessage;
             }
             out.type = MessageType::version;
-            out.maxVersion = read16(message);
+            out.maxVersion = readLittleEndian<std::uint16_t>(message);
             return ParseStatus::ok;
         case MessageType::ports:
             if (messageSize < portsMessageSize || !readSlotInfo(message, out.ports)) {
@@ -184,12 +156,13 @@ ParseStatus parseServerMessage(const std::uint8_t* data, std::size_t size, Serve
             }
             out.type = MessageType::padData;
             pad.connected = message[padConnectedOffset] != 0;
-            pad.packetNumber = read32(message + padNumberOffset);
+            pad.packetNumber = readLittleEndian<std::uint32_t>(message + padNumberOffset);
             const std::uint8_t* motion = message + padMotionOffset;
-            pad.motionUs = read64(motion);
+            pad.motionUs = readLittleEndian<std::uint64_t>(motion);
             for (std::size_t axis = 0; axis < 3; ++axis) {
-                pad.accelG[axis] = readFloat(motion + accelOffset + floatSize * axis);
-                pad.gyroDegPerS[axis] = readFloat(motion + gyroOffset + floatSize * axis);
+                pad.accelG[axis] = readLittleEndian<float>(motion + accelOffset + floatSize * axis);
+                pad.gyroDegPerS[axis] =
+                    readLittleEndian<float>(motion + gyroOffset + floatSize * axis);
             }
             return ParseStatus::ok;
         }
@@ -200,7 +173,7 @@ ParseStatus parseServerMessage(const std::uint8_t* data, std::size_t size, Serve
 std::vector<std::uint8_t> portsRequest(std::uint32_t clientId) {
     std::vector<std::uint8_t> out =
         packet(clientMagic, clientId, MessageType::ports, 4 + slotsAsked);
-    put32(out, headerSize + typeSize, slotsAsked);
+    put<std::uint32_t>(out, headerSize + typeSize, slotsAsked);
     for (int slot = 0; slot < slotsAsked; ++slot) {
         out[headerSize + typeSize + 4 + slot] = static_cast<std::uint8_t>(slot);
     }
@@ -240,15 +213,15 @@ std::vector<std::uint8_t> padDataPacket(std::uint32_t serverId, const PadData& p
     putSlotInfo(out, pad.info);
     const std::size_t message = headerSize + typeSize;
     out[message + padConnectedOffset] = pad.connected ? 1 : 0;
-    put32(out, message + padNumberOffset, pad.packetNumber);
+    put<std::uint32_t>(out, message + padNumberOffset, pad.packetNumber);
     for (int stick = 0; stick < stickCount; ++stick) {
         out[message + firstStickOffset + stick] = neutralStick;
     }
     const std::size_t motion = message + padMotionOffset;
-    put64(out, motion, pad.motionUs);
+    put<std::uint64_t>(out, motion, pad.motionUs);
     for (std::size_t axis = 0; axis < 3; ++axis) {
-        putFloat(out, motion + accelOffset + floatSize * axis, pad.accelG[axis]);
-        putFloat(out, motion + gyroOffset + floatSize * axis, pad.gyroDegPerS[axis]);
+        put<float>(out, motion + accelOffset + floatSize * axis, pad.accelG[axis]);
+        put<float>(out, motion + gyroOffset + floatSize * axis, pad.gyroDegPerS[axis]);
     }
     return seal(std::move(out));
 }

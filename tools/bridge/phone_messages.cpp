@@ -1,8 +1,9 @@
 #include "phone_messages.h"
 
 #include <cmath>
-#include <cstring>
 #include <nlohmann/json.hpp>
+
+#include "little_endian.h"
 
 namespace pexlan::bridge::phone {
 
@@ -36,35 +37,12 @@ std::string printable(const std::string& name) {
     return shown;
 }
 
-float readFloat(const std::uint8_t* p) {
-    std::uint32_t bits = 0;
-    for (int i = 3; i >= 0; --i) {
-        bits = bits << 8 | p[i];
-    }
-    float value;
-    std::memcpy(&value, &bits, sizeof value);
-    return value;
-}
-
-double readDouble(const std::uint8_t* p) {
-    std::uint64_t bits = 0;
-    for (int i = 7; i >= 0; --i) {
-        bits = bits << 8 | p[i];
-    }
-    double value;
-    std::memcpy(&value, &bits, sizeof value);
-    return value;
-}
-
-// The bits of a float or double, least significant byte first.
-template <typename Bits, typename T>
+// A float or double's bits, least significant byte first.
+template <typename T>
 void appendLittleEndian(std::string& out, T value) {
-    static_assert(sizeof(Bits) == sizeof(T), "a float's bits");
-    Bits bits;
-    std::memcpy(&bits, &value, sizeof bits);
-    for (std::size_t i = 0; i < sizeof bits; ++i) {
-        out += static_cast<char>(bits >> (8 * i) & 0xff);
-    }
+    std::uint8_t bytes[sizeof value];
+    writeLittleEndian(bytes, value);
+    out.append(reinterpret_cast<const char*>(bytes), sizeof bytes);
 }
 }  // namespace
 
@@ -134,11 +112,12 @@ FrameStatus parseReportFrame(const std::uint8_t* data, std::size_t size, PhoneRe
     const std::size_t n = size / reportBytes;
     for (std::size_t i = 0; i < n; ++i) {
         const std::uint8_t* p = data + i * reportBytes;
-        const double tUs = readDouble(p);
+        const double tUs = readLittleEndian<double>(p);
         if (!(std::fabs(tUs) <= maxTimeUs)) {
             return FrameStatus::badTime;
         }
-        reports[i] = {std::llround(tUs), readFloat(p + 8), readFloat(p + 12), readFloat(p + 16)};
+        reports[i] = {std::llround(tUs), readLittleEndian<float>(p + 8),
+                      readLittleEndian<float>(p + 12), readLittleEndian<float>(p + 16)};
     }
     count = n;
     return FrameStatus::ok;
@@ -147,10 +126,10 @@ FrameStatus parseReportFrame(const std::uint8_t* data, std::size_t size, PhoneRe
 std::string reportFrame(const PhoneReport* reports, std::size_t count) {
     std::string frame;
     for (std::size_t i = 0; i < count; ++i) {
-        appendLittleEndian<std::uint64_t>(frame, static_cast<double>(reports[i].tUs));
-        appendLittleEndian<std::uint32_t>(frame, reports[i].x);
-        appendLittleEndian<std::uint32_t>(frame, reports[i].y);
-        appendLittleEndian<std::uint32_t>(frame, reports[i].z);
+        appendLittleEndian(frame, static_cast<double>(reports[i].tUs));
+        appendLittleEndian(frame, reports[i].x);
+        appendLittleEndian(frame, reports[i].y);
+        appendLittleEndian(frame, reports[i].z);
     }
     return frame;
 }
